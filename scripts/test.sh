@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds pixmill and passes every test: the unit tests, the load test, the
+# instruction-set audit, the emulated processors, and the sanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+
+echo "== release build and tests"
+bash scripts/build.sh build -DPIXMILL_WERROR=ON
+(cd build && ctest --output-on-failure -j "$(nproc)")
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
+bash scripts/build.sh build-asan -DPIXMILL_SANITIZE=address,undefined -DPIXMILL_BUILD_BENCH=OFF
+(cd build-asan && ctest --output-on-failure -j "$(nproc)")
