@@ -37,6 +37,7 @@
 // checked here. Never linked into a shipped library.
 #define SIMDE_ENABLE_NATIVE_ALIASES
 #include <simde/x86/avx512.h>
+#include "frame/avx512_shims.h"
 #endif
 
 namespace pixmill {
