@@ -7,8 +7,12 @@ set(PIXMILL_TIER_FLAGS_1 -mssse3)
 set(PIXMILL_TIER_FLAGS_2 -msse4.2)
 set(PIXMILL_TIER_FLAGS_3 -mavx)
 set(PIXMILL_TIER_FLAGS_4 -mavx2 -mfma -mbmi -mbmi2)
+# -mmove-max/-mstore-max keep GCC's own block moves and stack fills off zmm.
 set(PIXMILL_TIER_FLAGS_5 -mavx2 -mfma -mbmi -mbmi2 -mavx512f -mavx512cd -mavx512bw -mavx512dq -mavx512vl
     -mprefer-vector-width=256)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND PIXMILL_TIER_FLAGS_5 -mmove-max=256 -mstore-max=256)
+endif()
 # Tier-5 logic compiled for this processor (AVX-512 intrinsics emulated), for tests only.
 set(PIXMILL_TIER_FLAGS_5EMU -mavx2 -mfma -mbmi -mbmi2)
 
