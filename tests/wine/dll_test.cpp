@@ -181,10 +181,17 @@ int LoadTest(const char* dllPath, const char* tiersPath) {
             if ((variant(o, t) != nullptr) != (Built(o) != nullptr)) gaps += " " + std::to_string(o);
     Check(gaps.empty(), "every built export has six tier variants" + gaps);
 
-    // The lazy path still works on Windows: with the tier reset, an export
-    // call initialises the library and returns the right answer.
+    // DllMain initialises for process attach only: a thread starting and
+    // ending (thread attach and detach) leaves a reset tier alone.
     reset();
     Check(tierIndex() == -1, "TierIndex reset to -1");
+    HANDLE thread = CreateThread(nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0, nullptr);
+    Check(thread && WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0 && tierIndex() == -1,
+          "thread attach and detach do not initialise");
+    if (thread) CloseHandle(thread);
+
+    // The lazy path still works on Windows: with the tier reset, an export
+    // call initialises the library and returns the right answer.
     RunSharedCases("pixmill_tiers.dll, each call starting uninitialised", [&](int o) {
         reset();
         return ByOrdinal(tiers, o);

@@ -24,6 +24,9 @@ fail() { echo "FAILED: $*"; failed=1; }
 step "export table of pixmill.dll (objdump -p)"
 bash "$here/check_exports.sh" "$bin/pixmill.dll" "$build/generated/pixmill.def" || failed=1
 
+step "tier 3..5 code keeps 32-byte values off aligned stack slots"
+python3 "$here/check_stack_moves.py" "$build" || failed=1
+
 step "the C program links by name and imports by ordinal only"
 imports=$($objdump -p "$bin/pixmill_link_test.exe" | sed -n '/DLL Name: pixmill.dll/,/^$/p')
 if echo "$imports" | grep -q '<none>' && ! echo "$imports" | grep -Eq '^\s+[0-9a-f]+\s+[0-9a-f]+\s+[A-Za-z_]'; then
