@@ -24,6 +24,9 @@ fail() { echo "FAILED: $*"; failed=1; }
 step "export table of pixmill.dll (objdump -p)"
 bash "$here/check_exports.sh" "$bin/pixmill.dll" "$build/generated/pixmill.def" || failed=1
 
+step "static initialisers of pixmill.dll"
+bash "$here/check_static_init.sh" "$build" || failed=1
+
 step "tier 3..5 code keeps 32-byte values off aligned stack slots"
 python3 "$here/check_stack_moves.py" "$build" || failed=1
 
