@@ -63,7 +63,9 @@ struct Case {
     ImageSize size{0, 0};
     Status status = StatusOk;
     // Image arguments in parameter order: for plane arrays the planes in plane
-    // order (and for step arrays the steps of those planes).
+    // order (and for step arrays the steps of those planes). Ordinal 7's
+    // image, read and written, is dst[0]; ordinals 10 to 12 put luma in
+    // plane 0 and chroma in plane 1.
     Image src[4];
     Image dst[4];
     // Scalar arguments in parameter order: the fill value (1), alpha (11 to
