@@ -40,9 +40,15 @@ else
 fi
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/pixmill-wine.XXXXXX")
+# The wineserver of a prefix keeps its socket in a directory named after the
+# prefix's device and inode (under /tmp/wine-* or /tmp/.wine-UID).
+server=$(printf 'server-%x-%x' "0x$(stat -c %D "$prefix")" "$(stat -c %i "$prefix")")
 cleanup() {
   WINEPREFIX=$prefix timeout 30 "$WINESERVER" -k >/dev/null 2>&1 || true
   rm -rf "$prefix"
+  for d in /tmp/wine-*/"$server" "/tmp/.wine-$(id -u)/$server"; do
+    if [ -d "$d" ]; then rm -rf "$d"; rmdir "$(dirname "$d")" 2>/dev/null || true; fi
+  done
 }
 trap cleanup EXIT
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
