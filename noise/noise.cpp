@@ -52,6 +52,8 @@ constexpr uint32_t kLaneY = 3720418011u;  // w2, added to y
 constexpr uint64_t kNoiseScaleBits = 0x3DF0000000000007ull;  // 2^-32 (1 + 7 2^-52)
 constexpr uint32_t kBorrowFix = uint32_t(-18);
 
+#define PIXMILL_NOISE_INLINE inline __attribute__((always_inline))
+
 #if PIXMILL_TIER >= 4
 constexpr int kBlock = 8;
 #else
@@ -107,7 +109,7 @@ struct Chain {
     }
 
     // The words after the next step go to X[j], Y[j], Z[j].
-    inline void Step(uint32_t* X, uint32_t* Y, uint32_t* Z, int j) {
+    PIXMILL_NOISE_INLINE void Step(uint32_t* X, uint32_t* Y, uint32_t* Z, int j) {
         const uint32_t t1 = d + c;
         const uint32_t m1 = SignMask(t1), k1 = m1 & kBorrowFix;
         const uint32_t t2 = e + m1;
@@ -118,7 +120,7 @@ struct Chain {
         const uint32_t yn = t2 + k2;
         const uint32_t zn = t3 + k3;
         d = Held(Held(t2 - xn) + k2);
-        e = Held(Held(Held(t3 - t2) - k2) + k3);
+        e = Held(Held(t3 - yn) + k3);
         x = xn;
         y = yn;
         z = zn;
@@ -132,14 +134,6 @@ struct Chain {
 struct alignas(32) Words {
     uint32_t x[kBlock], y[kBlock], z[kBlock];
 };
-
-inline void Steps(Chain& g, Words& w, int n) {
-    if (n == kBlock) {
-        for (int j = 0; j < kBlock; ++j) g.Step(w.x, w.y, w.z, j);
-    } else {
-        for (int j = 0; j < n; ++j) g.Step(w.x, w.y, w.z, j);
-    }
-}
 
 // ---- vector vocabulary --------------------------------------------------
 
@@ -295,49 +289,18 @@ inline void AddPart(uint8_t* p, IVec n, int count) {
 }
 #endif
 
-// Runs the generator over the rows, the chain one block ahead of the vector
-// work. A segment is a run of at most kBlock pixels inside one row.
-class Pipeline {
-public:
-    Pipeline(Chain& g, const Affine& a) : g_(g), a_(a), lanes_(Lanes::AtEntry()) {}
-
-    inline void Segment(uint8_t* p, int n) {
-        Steps(g_, words_[cur_], n);
-        if (pendingN_ != 0) Finish(words_[cur_ ^ 1], pendingP_, pendingN_);
-        pendingP_ = p;
-        pendingN_ = n;
-        cur_ ^= 1;
+// Bytes of the n pixels at p, block words w, lanes for those pixels; then
+// the lanes move on by n.
+PIXMILL_NOISE_INLINE void Finish(const Words& w, uint8_t* p, int n, Lanes& lanes, const Affine& a) {
+    const IVec noise = NoiseWords(w, lanes, a);
+    if (n == kBlock) {
+        AddFull(p, noise);
+        lanes.Advance(Splat(kJumps.j[kBlock].mul), Splat(kJumps.j[kBlock].add));
+    } else {
+        AddPart(p, noise, n);
+        lanes.Advance(Splat(kJumps.j[n].mul), Splat(kJumps.j[n].add));
     }
-    inline void Drain() {
-        if (pendingN_ != 0) Finish(words_[cur_ ^ 1], pendingP_, pendingN_);
-        pendingN_ = 0;
-    }
-
-    void Row(uint8_t* p, int64_t n) {
-        for (; n >= kBlock; n -= kBlock, p += 4 * kBlock) Segment(p, kBlock);
-        if (n > 0) Segment(p, int(n));
-    }
-
-private:
-    inline void Finish(const Words& w, uint8_t* p, int n) {
-        const IVec noise = NoiseWords(w, lanes_, a_);
-        if (n == kBlock) {
-            AddFull(p, noise);
-            lanes_.Advance(Splat(kJumps.j[kBlock].mul), Splat(kJumps.j[kBlock].add));
-        } else {
-            AddPart(p, noise, n);
-            lanes_.Advance(Splat(kJumps.j[n].mul), Splat(kJumps.j[n].add));
-        }
-    }
-
-    Chain& g_;
-    const Affine a_;
-    Lanes lanes_;
-    Words words_[2] = {};
-    uint8_t* pendingP_ = nullptr;
-    int pendingN_ = 0;
-    int cur_ = 0;
-};
+}
 
 Affine MakeAffine(uint8_t low, uint8_t high) {
     double noiseScale;
@@ -351,15 +314,42 @@ Affine MakeAffine(uint8_t low, uint8_t high) {
 #endif
 }
 
+// Runs the generator over the rows, the chain one block ahead of the vector
+// work: a segment (at most kBlock pixels inside one row) has its chain words
+// computed, then the segment before it is finished. Everything stays in this
+// one function so the chain words live in registers.
 void Run(uint8_t* base, int32_t step, int64_t width, int64_t height, uint8_t low, uint8_t high, uint32_t* seed) {
     Chain g = Chain::Seeded(*seed);
-    Pipeline pipe(g, MakeAffine(low, high));
-    if (int64_t(step) == 4 * width) {
-        pipe.Row(base, width * height);  // contiguous: one long row
-    } else {
-        for (int64_t y = 0; y < height; ++y) pipe.Row(base + int64_t(step) * y, width);
+    const Affine a = MakeAffine(low, high);
+    Lanes lanes = Lanes::AtEntry();
+    Words words[2] = {};
+    uint8_t* pendingP = nullptr;
+    int pendingN = 0;
+    int cur = 0;
+    // Contiguous images are one long row.
+    const bool contiguous = int64_t(step) == 4 * width;
+    const int64_t rows = contiguous ? 1 : height;
+    const int64_t rowPixels = contiguous ? width * height : width;
+    for (int64_t r = 0; r < rows; ++r) {
+        uint8_t* p = base + int64_t(step) * r;
+        for (int64_t n = rowPixels; n > 0;) {
+            const int count = n >= kBlock ? kBlock : int(n);
+            Words& w = words[cur];
+            if (count == kBlock) {
+#pragma GCC unroll 8
+                for (int j = 0; j < kBlock; ++j) g.Step(w.x, w.y, w.z, j);
+            } else {
+                for (int j = 0; j < count; ++j) g.Step(w.x, w.y, w.z, j);
+            }
+            if (pendingN != 0) Finish(words[cur ^ 1], pendingP, pendingN, lanes, a);
+            pendingP = p;
+            pendingN = count;
+            cur ^= 1;
+            p += 4 * count;
+            n -= count;
+        }
     }
-    pipe.Drain();
+    Finish(words[cur ^ 1], pendingP, pendingN, lanes, a);
     *seed = g.z;
 }
 
