@@ -139,7 +139,9 @@ struct alignas(32) Words {
 
 #if PIXMILL_TIER >= 4
 using IVec = __m256i;
-inline IVec LoadWords(const uint32_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+inline IVec LoadWords(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline void StoreWords(uint32_t* p, IVec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+inline IVec Zero() { return _mm256_setzero_si256(); }
 inline IVec Splat(uint32_t v) { return _mm256_set1_epi32(int32_t(v)); }
 inline IVec Add32(IVec a, IVec b) { return _mm256_add_epi32(a, b); }
 inline IVec MulLow32(IVec a, IVec b) { return _mm256_mullo_epi32(a, b); }
@@ -150,7 +152,9 @@ inline IVec LaneStart(uint32_t l0) {
 }
 #else
 using IVec = __m128i;
-inline IVec LoadWords(const uint32_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+inline IVec LoadWords(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void StoreWords(uint32_t* p, IVec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline IVec Zero() { return _mm_setzero_si128(); }
 inline IVec Splat(uint32_t v) { return _mm_set1_epi32(int32_t(v)); }
 inline IVec Add32(IVec a, IVec b) { return _mm_add_epi32(a, b); }
 #if PIXMILL_TIER >= 2
@@ -322,7 +326,15 @@ void Run(uint8_t* base, int32_t step, int64_t width, int64_t height, uint8_t low
     Chain g = Chain::Seeded(*seed);
     const Affine a = MakeAffine(low, high);
     Lanes lanes = Lanes::AtEntry();
-    Words words[2] = {};
+    // Cleared so that the unused lanes of a first short block hold defined
+    // words (cleared by vector stores: an aggregate initialiser may become
+    // one 512-bit store in tier 5).
+    Words words[2];
+    for (Words& w : words) {
+        StoreWords(w.x, Zero());
+        StoreWords(w.y, Zero());
+        StoreWords(w.z, Zero());
+    }
     uint8_t* pendingP = nullptr;
     int pendingN = 0;
     int cur = 0;
