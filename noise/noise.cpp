@@ -87,25 +87,22 @@ inline uint32_t Held(uint32_t v) {
 }
 inline uint32_t SignMask(uint32_t v) { return uint32_t(int32_t(v) >> 31); }
 
-// The subtract-with-borrow chain. It carries d = y - x and e = z - y besides
-// the words, so every step waits only for the borrow of the step before:
+// The subtract-with-borrow chain. It keeps z, the borrow c and the
+// differences d = y - x and e = z - y, so every step waits only for the
+// borrow of the step before:
 //   t1 = y - x + c        b1 = t1 < 0   x' = t1 - 18 b1
 //   t2 = z - y - b1       b2 = t2 < 0   y' = t2 - 18 b2
 //   t3 = x' - z - b2      b3 = t3 < 0   z' = t3 - 18 b3   c = -b3
 // with the masks m = -b and the sums ordered so that the critical path is
 // sign, add, sign, add, sign, add.
 struct Chain {
-    uint32_t x, y, z, c, d, e;
+    uint32_t z, c, d, e;
 
     static Chain Seeded(uint32_t seed) {
-        Chain g;
-        g.z = seed;
-        g.y = g.z * kSeedMul + kSeedAdd;
-        g.x = g.y * kSeedMul + kSeedAdd;
-        g.c = 0xFFFFFFFFu;
-        g.d = g.y - g.x;
-        g.e = g.z - g.y;
-        return g;
+        const uint32_t z = seed;
+        const uint32_t y = z * kSeedMul + kSeedAdd;
+        const uint32_t x = y * kSeedMul + kSeedAdd;
+        return Chain{z, 0xFFFFFFFFu, y - x, z - y};
     }
 
     // The words after the next step go to X[j], Y[j], Z[j].
@@ -121,8 +118,6 @@ struct Chain {
         const uint32_t zn = t3 + k3;
         d = Held(Held(t2 - xn) + k2);
         e = Held(Held(t3 - yn) + k3);
-        x = xn;
-        y = yn;
         z = zn;
         c = m3;
         X[j] = xn;
