@@ -3,7 +3,7 @@
 # qemu-x86_64 -cpu MODEL, each model once with its own vendor string and once
 # with vendor=GenuineOrvex.
 #
-# usage: run.sh QEMU CLI_STATIC UNIT_TESTS_STATIC CPUID_PROBE [CLI_DYNAMIC]
+# usage: run.sh QEMU CLI_STATIC UNIT_TESTS_STATIC CPUID_PROBE PRODUCTION_PROBE_COMMAND [CLI_DYNAMIC]
 #
 # For every model it checks:
 #  - the tier `pixmill info` selects (qemu64 0, core2duo 1, Nehalem 2,
@@ -12,6 +12,9 @@
 #  - the cache-size query: status 36 and size -1 with the model's own vendor;
 #    with GenuineOrvex status 0 and the size of the leaf-4 walk, which
 #    CPUID_PROBE measures independently under the same model;
+#  - with its own vendor, the shipped shared libraries (PRODUCTION_PROBE_COMMAND,
+#    dynamically linked): the tier their load hook selects, and an export
+#    called through the dispatch table gives the right bytes;
 #  - with its own vendor, that the emulator executes an instruction of every
 #    set up to the model's tier and refuses (SIGILL) every later one;
 #  - the unit tests with a filter: every test that is not a tier-variant test
@@ -25,11 +28,11 @@
 # The configurations run in parallel (PIXMILL_QEMU_JOBS, default nproc).
 set -uo pipefail
 
-if [ $# -lt 4 ]; then
+if [ $# -lt 5 ]; then
     sed -n '2,/^set/p' "$0" | sed '$d' >&2
     exit 2
 fi
-qemu=$1 cli=$2 unit=$3 probe=$4 cli_dynamic=${5:-}
+qemu=$1 cli=$2 unit=$3 probe=$4 production=$5 cli_dynamic=${6:-}
 if ! command -v "$qemu" >/dev/null 2>&1; then
     echo "qemu-x86_64 not found (Debian package qemu-user)" >&2
     exit 1
@@ -113,6 +116,8 @@ RunOne() {
         Check "tier status" "$status" 20
         Check "cache-size status" "$(sed -n 's/.*(status \([-0-9]*\).*/\1/p' <<<"$line")" 36
         Check "cache size" "$size" -1
+        # shellcheck disable=SC2086  # a command with its arguments
+        Check "shipped libraries: tier at load, exports" "$(Emulate "$cpu" $production)" "tier=$tier exports=ok"
         if [ -n "$cli_dynamic" ]; then
             # The dynamically linked CLI starts with a vendor the C library knows.
             Check "dynamic CLI prints the same" "$([ "$(Emulate "$cpu" "$cli_dynamic" info)" = "$out" ] && echo yes)" yes
