@@ -71,7 +71,9 @@ F16C_RE = re.compile(r"vcvtph2ps|vcvtps2ph")
 # AVX2 instructions whatever their width (128-bit forms included).
 AVX2_ANY_RE = re.compile(r"vperm2i128|vinserti128|vextracti128|vpermq|vpermd|vpermp[sd]|vbroadcasti128"
                          r"|vpbroadcast[bwdq]|vp?gather[dq]\w*|vpmaskmov[dq]|vps(ll|rl|ra)v[dwq]|vpblendd")
-# VEX integer ops that are AVX (not AVX2) also with ymm operands.
+# VEX integer ops: with a ymm operand they are AVX2 ...
+AVX2_INT_YMM_RE = re.compile(r"vp\w+|vmovntdqa|vmpsadbw")
+# ... except these, which AVX has with ymm operands too.
 AVX1_INT_YMM_OK = re.compile(r"vpermil\w*|vperm2f128|vptest")
 # AVX-512 beyond F/CD/BW/DQ/VL (VBMI, VBMI2, VNNI, IFMA, BITALG, VPOPCNTDQ, BF16, GFNI, VAES...).
 AVX512_EXT_RE = re.compile(r"vpermb|vpermi2b|vpermt2b|vpmultishiftqb|vpcompress[bw]|vpexpand[bw]"
@@ -204,7 +206,7 @@ def Violations(tier, insn):
             bad.append("F16C")
         if enc != "legacy" and AVX2_ANY_RE.fullmatch(mn):
             bad.append("AVX2 instruction")
-        elif enc == "vex" and insn.ymm and mn.startswith("vp") and not AVX1_INT_YMM_OK.fullmatch(mn):
+        elif enc == "vex" and insn.ymm and AVX2_INT_YMM_RE.fullmatch(mn) and not AVX1_INT_YMM_OK.fullmatch(mn):
             bad.append("AVX2 integer ymm operation")
         elif enc == "vex" and mn in ("vbroadcastss", "vbroadcastsd") and "PTR" not in insn.operands:
             bad.append("AVX2 register broadcast")
