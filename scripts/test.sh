@@ -8,7 +8,13 @@ bash scripts/deps.sh
 
 echo "== release build and tests"
 bash scripts/build.sh build -DPIXMILL_WERROR=ON
-(cd build && ctest --output-on-failure -j "$(nproc)")
+(cd build && ctest --output-on-failure -j "$(nproc)" -LE 'audit|qemu')
+
+echo "== instruction-set audit of the built libraries"
+(cd build && ctest -V -L audit | sed -n "s/^[0-9]*: //p")
+
+echo "== emulated processors (qemu-user)"
+(cd build && ctest -V -L qemu | sed -n 's/^[0-9]*: //p')
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
 bash scripts/build.sh build-asan -DPIXMILL_SANITIZE=address,undefined -DPIXMILL_BUILD_BENCH=OFF
