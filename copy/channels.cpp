@@ -39,13 +39,13 @@ void Pixels3To4Bytes(const uint8_t* s, uint8_t* d, int64_t n) {
 }
 #endif
 
+#if PIXMILL_TIER >= 1
 inline void Pixel3To4(const uint8_t* s, uint8_t* d) {
     d[0] = s[0];
     d[1] = s[1];
     d[2] = s[2];
 }
 
-#if PIXMILL_TIER >= 1
 // Tiers 1..5: 12 pixels (36 source bytes, 48 destination bytes) per step into
 // a 16-byte aligned destination; byte 3 of every pixel is kept by OR-ing the
 // shuffled colour bytes into the destination's own alpha bytes.
@@ -115,12 +115,14 @@ inline uint32_t Gather4(const uint8_t* s) {
     return uint32_t(s[0]) | uint32_t(s[4]) << 8 | uint32_t(s[8]) << 16 | uint32_t(s[12]) << 24;
 }
 
+#if PIXMILL_TIER == 0
 // Packs byte 0 of each 32-bit lane of a and b (8 lanes) into 8 bytes.
 inline __m128i PackLowBytes(__m128i a, __m128i b) {
     const __m128i lo = _mm_set1_epi32(0xFF);
     const __m128i w = _mm_packs_epi32(_mm_and_si128(a, lo), _mm_and_si128(b, lo));
     return _mm_packus_epi16(w, w);
 }
+#endif
 
 // Source offsets 0, 4, 8, ... of a row, n pixels. A block of k pixels loads
 // 4k bytes, so it runs only while more than k pixels remain: its last byte
