@@ -1,0 +1,229 @@
+// LaneArithmetic in vector registers: one kernel, written once over the
+// vector width and instantiated for 8 lanes (W128: 128-bit registers, every
+// vector tier) and 16 lanes (W256: 256-bit registers, tiers 4 and 5).
+//
+// Include from per-tier sources only (it includes frame/tier.h); everything
+// here lives in pixmill::PIXMILL_TIER_NS::lane.
+//
+// Interface. W is W128 or W256, V = W::V, S a `const decode::LaneSet&` that
+// names a constexpr set (decode/colour_model.h), e.g. decode::CentredSet1.
+// Samples enter as 16-bit lanes holding sample x 128 ("scaled samples", the
+// sample in bits 7..14); the helpers Scaled* make them from bytes.
+//
+//   Chroma<W> c = ChromaTerms<S, W>(cb128, cr128)
+//       the chroma products of one vector of chroma samples with the set's add
+//       constants folded in (c.b, c.g, c.r, per chroma sample). Form them once
+//       per chroma pair and apply them to every pixel the pair covers:
+//   DupLo(c), DupHi(c)
+//       each chroma lane repeated for the two pixels of its pair: lanes
+//       0..k/2-1 of every 128-bit half (DupLo) or k/2..k-1 (DupHi), k = 8.
+//       This is the lane order of unpacklo/unpackhi of a byte vector, so
+//       ScaledLo(Y)/ScaledHi(Y) of the luma bytes of those pixels line up.
+//   V t = LumaTerm<S, W>(y128)          P(Y - Y bias, kY) per pixel
+//   Pixels<S, W>(t, DupLo(c), b, g, r)  16-bit results (sum >> shift, not yet
+//                                       saturated) per pixel
+//   StoreBgra<W, kAligned>(dst, bLo, bHi, gLo, gHi, rLo, rHi, alpha8)
+//       saturating pack to bytes and store 2 x W::kLanes BGRA pixels
+//       (8 x kLanes bytes). lo/hi in unpack order: lo holds pixels 0..7 of
+//       each 16-pixel group, hi pixels 8..15. alpha8 = W::Set8(alpha).
+//   StoreBgraHalf<W>(dst, b, g, r, alpha8)
+//       W::kLanes pixels in natural order (4 x kLanes bytes), unaligned.
+//
+// Per pixel the result equals decode::LaneConvert with the same set: every
+// term and sum fits the 16-bit lanes, so no lane wraps or saturates before the
+// final pack.
+#pragma once
+#include <cstdint>
+
+#include "decode/colour_model.h"
+#include "frame/tier.h"
+
+namespace pixmill {
+namespace PIXMILL_TIER_NS {
+namespace lane {
+
+// ---- vector width vocabulary -------------------------------------------------
+
+struct W128 {
+    using V = __m128i;
+    static constexpr int kLanes = 8;  // 16-bit lanes
+    static V Zero() { return _mm_setzero_si128(); }
+    static V Set16(int v) { return _mm_set1_epi16(int16_t(v)); }
+    static V Set8(uint8_t v) { return _mm_set1_epi8(char(v)); }
+    static V Add(V a, V b) { return _mm_add_epi16(a, b); }
+    static V Sub(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V MulHi(V a, V b) { return _mm_mulhi_epi16(a, b); }
+    template <int n>
+    static V Sra(V a) { return _mm_srai_epi16(a, n); }
+    template <int n>
+    static V Srl(V a) { return _mm_srli_epi16(a, n); }
+    template <int n>
+    static V Sll(V a) { return _mm_slli_epi16(a, n); }
+    static V And(V a, V b) { return _mm_and_si128(a, b); }
+    static V PackUs(V a, V b) { return _mm_packus_epi16(a, b); }
+    static V Lo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+    static V Hi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+    static V Lo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+    static V Hi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+    template <bool kAligned>
+    static V Load(const uint8_t* p) {
+        if constexpr (kAligned) return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+        else return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    template <bool kAligned>
+    static void Store(uint8_t* p, V v) {
+        if constexpr (kAligned) _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+        else _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    }
+    // Bytes in natural pixel order -> the four 16-byte BGRA stores.
+    template <bool kAligned>
+    static void StoreInterleaved(uint8_t* dst, V b, V g, V r, V a) {
+        const V bgLo = Lo8(b, g), bgHi = Hi8(b, g), raLo = Lo8(r, a), raHi = Hi8(r, a);
+        Store<kAligned>(dst, Lo16(bgLo, raLo));
+        Store<kAligned>(dst + 16, Hi16(bgLo, raLo));
+        Store<kAligned>(dst + 32, Lo16(bgHi, raHi));
+        Store<kAligned>(dst + 48, Hi16(bgHi, raHi));
+    }
+    // The low 8 bytes of b, g, r -> 8 BGRA pixels (32 bytes).
+    static void StoreInterleavedHalf(uint8_t* dst, V b, V g, V r, V a) {
+        const V bg = Lo8(b, g), ra = Lo8(r, a);
+        Store<false>(dst, Lo16(bg, ra));
+        Store<false>(dst + 16, Hi16(bg, ra));
+    }
+};
+
+#if PIXMILL_TIER >= 4
+struct W256 {
+    using V = __m256i;
+    static constexpr int kLanes = 16;
+    static V Zero() { return _mm256_setzero_si256(); }
+    static V Set16(int v) { return _mm256_set1_epi16(int16_t(v)); }
+    static V Set8(uint8_t v) { return _mm256_set1_epi8(char(v)); }
+    static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V Sub(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V MulHi(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    template <int n>
+    static V Sra(V a) { return _mm256_srai_epi16(a, n); }
+    template <int n>
+    static V Srl(V a) { return _mm256_srli_epi16(a, n); }
+    template <int n>
+    static V Sll(V a) { return _mm256_slli_epi16(a, n); }
+    static V And(V a, V b) { return _mm256_and_si256(a, b); }
+    static V PackUs(V a, V b) { return _mm256_packus_epi16(a, b); }
+    static V Lo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+    static V Hi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+    static V Lo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    static V Hi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+    template <bool kAligned>
+    static V Load(const uint8_t* p) {
+        if constexpr (kAligned) return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+        else return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    template <bool kAligned>
+    static void Store(uint8_t* p, V v) {
+        if constexpr (kAligned) _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+        else _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    }
+    // Bytes in natural pixel order (32 pixels) -> four 32-byte BGRA stores.
+    // A dword permute first moves bytes 0..3, 8..11 | 4..7, 12..15 (and the
+    // same of the upper half) so the in-lane unpacks come out in pixel order.
+    template <bool kAligned>
+    static void StoreInterleaved(uint8_t* dst, V b, V g, V r, V a) {
+        const V order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        b = _mm256_permutevar8x32_epi32(b, order);
+        g = _mm256_permutevar8x32_epi32(g, order);
+        r = _mm256_permutevar8x32_epi32(r, order);
+        const V bgLo = Lo8(b, g), bgHi = Hi8(b, g), raLo = Lo8(r, a), raHi = Hi8(r, a);
+        Store<kAligned>(dst, Lo16(bgLo, raLo));
+        Store<kAligned>(dst + 32, Hi16(bgLo, raLo));
+        Store<kAligned>(dst + 64, Lo16(bgHi, raHi));
+        Store<kAligned>(dst + 96, Hi16(bgHi, raHi));
+    }
+    // Bytes 0..7 of each 128-bit half (pixels 0..7 | 8..15) -> 16 BGRA pixels.
+    static void StoreInterleavedHalf(uint8_t* dst, V b, V g, V r, V a) {
+        const V bg = Lo8(b, g), ra = Lo8(r, a);
+        const V p0 = Lo16(bg, ra), p1 = Hi16(bg, ra);  // pixels 0..3 | 8..11, 4..7 | 12..15
+        Store<false>(dst, _mm256_permute2x128_si256(p0, p1, 0x20));
+        Store<false>(dst + 32, _mm256_permute2x128_si256(p0, p1, 0x31));
+    }
+};
+#endif
+
+// ---- scaled samples -----------------------------------------------------------
+
+// Bytes 0..7 (Lo) or 8..15 (Hi) of every 128-bit half as sample x 128.
+template <class W>
+inline typename W::V ScaledLo(typename W::V bytes) { return W::template Srl<1>(W::Lo8(W::Zero(), bytes)); }
+template <class W>
+inline typename W::V ScaledHi(typename W::V bytes) { return W::template Srl<1>(W::Hi8(W::Zero(), bytes)); }
+// Even bytes (Even) or odd bytes (Odd) of interleaved pairs as sample x 128.
+template <class W>
+inline typename W::V ScaledEven(typename W::V pairs) { return W::template Sll<7>(W::And(pairs, W::Set16(0x00FF))); }
+template <class W>
+inline typename W::V ScaledOdd(typename W::V pairs) {
+    return W::template Srl<1>(W::And(pairs, W::Set16(int16_t(0xFF00))));
+}
+
+// ---- the kernel ---------------------------------------------------------------
+
+template <class W>
+struct Chroma {
+    typename W::V b, g, r;
+};
+
+template <const decode::LaneSet& S, class W>
+inline Chroma<W> ChromaTerms(typename W::V cb, typename W::V cr) {
+    if constexpr (S.chromaBias != 0) {
+        const typename W::V bias = W::Set16(S.chromaBias * 128);
+        cb = W::Sub(cb, bias);
+        cr = W::Sub(cr, bias);
+    }
+    Chroma<W> c;
+    c.b = W::Add(W::MulHi(cb, W::Set16(S.kB)), W::Set16(S.addB));
+    c.r = W::Add(W::MulHi(cr, W::Set16(S.kR)), W::Set16(S.addR));
+    if constexpr (S.green == decode::GreenForm::Subtracted) {
+        c.g = W::Sub(W::Sub(W::Set16(S.addG), W::MulHi(cb, W::Set16(S.kGb))), W::MulHi(cr, W::Set16(S.kGr)));
+    } else {
+        c.g = W::Add(W::Add(W::MulHi(cb, W::Set16(-S.kGb)), W::MulHi(cr, W::Set16(-S.kGr))), W::Set16(S.addG));
+    }
+    return c;
+}
+
+template <class W>
+inline Chroma<W> DupLo(const Chroma<W>& c) {
+    return {W::Lo16(c.b, c.b), W::Lo16(c.g, c.g), W::Lo16(c.r, c.r)};
+}
+template <class W>
+inline Chroma<W> DupHi(const Chroma<W>& c) {
+    return {W::Hi16(c.b, c.b), W::Hi16(c.g, c.g), W::Hi16(c.r, c.r)};
+}
+
+template <const decode::LaneSet& S, class W>
+inline typename W::V LumaTerm(typename W::V y) {
+    if constexpr (S.yBias != 0) y = W::Sub(y, W::Set16(S.yBias * 128));
+    return W::MulHi(y, W::Set16(S.kY));
+}
+
+template <const decode::LaneSet& S, class W>
+inline void Pixels(typename W::V luma, const Chroma<W>& c, typename W::V& b, typename W::V& g, typename W::V& r) {
+    static_assert(S.shift == 3 || S.shift == 4, "shift of 3 or 4 fraction bits");
+    b = W::template Sra<S.shift>(W::Add(luma, c.b));
+    g = W::template Sra<S.shift>(W::Add(luma, c.g));
+    r = W::template Sra<S.shift>(W::Add(luma, c.r));
+}
+
+template <class W, bool kAligned>
+inline void StoreBgra(uint8_t* dst, typename W::V bLo, typename W::V bHi, typename W::V gLo, typename W::V gHi,
+                      typename W::V rLo, typename W::V rHi, typename W::V alpha8) {
+    W::template StoreInterleaved<kAligned>(dst, W::PackUs(bLo, bHi), W::PackUs(gLo, gHi), W::PackUs(rLo, rHi),
+                                           alpha8);
+}
+
+template <class W>
+inline void StoreBgraHalf(uint8_t* dst, typename W::V b, typename W::V g, typename W::V r, typename W::V alpha8) {
+    W::StoreInterleavedHalf(dst, W::PackUs(b, b), W::PackUs(g, g), W::PackUs(r, r), alpha8);
+}
+
+}  // namespace lane
+}  // namespace PIXMILL_TIER_NS
+}  // namespace pixmill
