@@ -26,6 +26,9 @@
 //       saturating pack to bytes and store 2 x W::kLanes BGRA pixels
 //       (8 x kLanes bytes). lo/hi in unpack order: lo holds pixels 0..7 of
 //       each 16-pixel group, hi pixels 8..15. alpha8 = W::Set8(alpha).
+//   StoreBgraOrdered<W, kAligned>(...)  the same, when the luma bytes and the
+//       chroma samples went through W::StoreOrder before the arithmetic
+//       (W256: saves three permutes per 32 pixels; W128: identical)
 //   StoreBgraHalf<W>(dst, b, g, r, alpha8)
 //       W::kLanes pixels in natural order (4 x kLanes bytes), unaligned.
 //
@@ -75,8 +78,10 @@ struct W128 {
         if constexpr (kAligned) _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
         else _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
     }
+    // Identity: 128-bit packs and unpacks keep pixel order (see W256).
+    static V StoreOrder(V v) { return v; }
     // Bytes in natural pixel order -> the four 16-byte BGRA stores.
-    template <bool kAligned>
+    template <bool kAligned, bool kInStoreOrder = false>
     static void StoreInterleaved(uint8_t* dst, V b, V g, V r, V a) {
         const V bgLo = Lo8(b, g), bgHi = Hi8(b, g), raLo = Lo8(r, a), raHi = Hi8(r, a);
         Store<kAligned>(dst, Lo16(bgLo, raLo));
@@ -124,15 +129,21 @@ struct W256 {
         if constexpr (kAligned) _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
         else _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
     }
-    // Bytes in natural pixel order (32 pixels) -> four 32-byte BGRA stores.
-    // A dword permute first moves bytes 0..3, 8..11 | 4..7, 12..15 (and the
-    // same of the upper half) so the in-lane unpacks come out in pixel order.
-    template <bool kAligned>
+    // Store order: dwords 0, 2, 4, 6 | 1, 3, 5, 7. Bytes of 32 pixels in
+    // store order come out of the in-lane unpacks of StoreInterleaved in pixel
+    // order. Permuting the luma bytes and the chroma samples into store order
+    // once, before the arithmetic (which is per lane), puts every result in
+    // store order and saves the three permutes of the results.
+    static V StoreOrder(V v) { return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7)); }
+    // Bytes of 32 pixels in natural order (or, kInStoreOrder, in store
+    // order) -> four 32-byte BGRA stores.
+    template <bool kAligned, bool kInStoreOrder = false>
     static void StoreInterleaved(uint8_t* dst, V b, V g, V r, V a) {
-        const V order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-        b = _mm256_permutevar8x32_epi32(b, order);
-        g = _mm256_permutevar8x32_epi32(g, order);
-        r = _mm256_permutevar8x32_epi32(r, order);
+        if constexpr (!kInStoreOrder) {
+            b = StoreOrder(b);
+            g = StoreOrder(g);
+            r = StoreOrder(r);
+        }
         const V bgLo = Lo8(b, g), bgHi = Hi8(b, g), raLo = Lo8(r, a), raHi = Hi8(r, a);
         Store<kAligned>(dst, Lo16(bgLo, raLo));
         Store<kAligned>(dst + 32, Hi16(bgLo, raLo));
@@ -217,6 +228,16 @@ inline void StoreBgra(uint8_t* dst, typename W::V bLo, typename W::V bHi, typena
                       typename W::V rLo, typename W::V rHi, typename W::V alpha8) {
     W::template StoreInterleaved<kAligned>(dst, W::PackUs(bLo, bHi), W::PackUs(gLo, gHi), W::PackUs(rLo, rHi),
                                            alpha8);
+}
+
+// As StoreBgra, for results computed from luma bytes and chroma samples that
+// were put in store order with W::StoreOrder (a 32-pixel group of W256; for
+// W128 the same as StoreBgra).
+template <class W, bool kAligned>
+inline void StoreBgraOrdered(uint8_t* dst, typename W::V bLo, typename W::V bHi, typename W::V gLo,
+                             typename W::V gHi, typename W::V rLo, typename W::V rHi, typename W::V alpha8) {
+    W::template StoreInterleaved<kAligned, true>(dst, W::PackUs(bLo, bHi), W::PackUs(gLo, gHi), W::PackUs(rLo, rHi),
+                                                 alpha8);
 }
 
 template <class W>

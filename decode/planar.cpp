@@ -69,6 +69,36 @@ inline void Run(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, cons
 }
 #endif
 
+#if PIXMILL_TIER >= 4
+// Sixteen pairs of both rows in 256-bit registers: 32 luma bytes of each row,
+// 16 Cb and 16 Cr bytes. The same per-lane arithmetic as the 128-bit runs.
+template <const LaneSet& S>
+inline void WideRun(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow, uint8_t* d0,
+                    uint8_t* d1, __m256i alpha8) {
+    using lane::W256;
+    // Luma bytes and chroma samples in store order (lane_arithmetic.h).
+    const __m256i cb = W256::StoreOrder(
+        _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cbRow))), 7));
+    const __m256i cr = W256::StoreOrder(
+        _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(crRow))), 7));
+    const lane::Chroma<W256> terms = lane::ChromaTerms<S, W256>(cb, cr);
+    const lane::Chroma<W256> lo = lane::DupLo(terms), hi = lane::DupHi(terms);
+    const uint8_t* ys[2] = {y0, y1};
+    uint8_t* ds[2] = {d0, d1};
+    for (int k = 0; k < 2; ++k) {
+        const __m256i bytes = W256::StoreOrder(W256::Load<false>(ys[k]));
+        __m256i bLo, gLo, rLo, bHi, gHi, rHi;
+        lane::Pixels<S, W256>(lane::LumaTerm<S, W256>(lane::ScaledLo<W256>(bytes)), lo, bLo, gLo, rLo);
+        lane::Pixels<S, W256>(lane::LumaTerm<S, W256>(lane::ScaledHi<W256>(bytes)), hi, bHi, gHi, rHi);
+        lane::StoreBgraOrdered<W256, false>(ds[k], bLo, bHi, gLo, gHi, rLo, rHi, alpha8);
+    }
+}
+#endif
+
+// Whether tiers 4 and 5 run their pairs 16 at a time in 256-bit registers
+// before the 128-bit runs (the arithmetic is the same either way).
+constexpr bool kWideRuns = kTier >= 4;
+
 // Pairs [j, n) one at a time, scalar: TableArithmetic (kTable) or the lane
 // arithmetic of set S.
 template <bool kTable, const LaneSet& S>
@@ -111,6 +141,13 @@ void RowPair(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const u
     ScalarPairs<true, S>(y0, y1, cbRow, crRow, d0, d1, j, n, alpha);
 #else
     constexpr const LaneSet& S = decode::FoldedSet1;
+#if PIXMILL_TIER >= 4
+    if constexpr (kWideRuns) {
+        const __m256i alpha32 = _mm256_set1_epi8(char(alpha));
+        for (; j + 16 <= n; j += 16)
+            WideRun<S>(y0 + 2 * j, y1 + 2 * j, cbRow + j, crRow + j, d0 + 8 * j, d1 + 8 * j, alpha32);
+    }
+#endif
     for (; j + 8 <= n; j += 8)
         Run<S, kAligned>(y0 + 2 * j, y1 + 2 * j, cbRow + j, crRow + j, d0 + 8 * j, d1 + 8 * j, alpha8);
     if (j + 4 <= n) {

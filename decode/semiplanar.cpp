@@ -113,11 +113,11 @@ template <const LaneSet& S, class W>
 inline void LumaRow(const uint8_t* y, uint8_t* d, const lane::Chroma<W>& lo, const lane::Chroma<W>& hi,
                     typename W::V alpha8) {
     using V = typename W::V;
-    const V bytes = W::template Load<false>(y);
+    const V bytes = W::StoreOrder(W::template Load<false>(y));
     V bLo, gLo, rLo, bHi, gHi, rHi;
     lane::Pixels<S, W>(lane::LumaTerm<S, W>(lane::ScaledLo<W>(bytes)), lo, bLo, gLo, rLo);
     lane::Pixels<S, W>(lane::LumaTerm<S, W>(lane::ScaledHi<W>(bytes)), hi, bHi, gHi, rHi);
-    lane::StoreBgra<W, false>(d, bLo, bHi, gLo, gHi, rLo, rHi, alpha8);
+    lane::StoreBgraOrdered<W, false>(d, bLo, bHi, gLo, gHi, rLo, rHi, alpha8);
 }
 
 // W::kLanes pairs of both rows (16 pixels per row for W128, 32 for W256):
@@ -125,7 +125,8 @@ inline void LumaRow(const uint8_t* y, uint8_t* d, const lane::Chroma<W>& lo, con
 template <const LaneSet& S, PairOrder O, class W>
 inline void Run(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, uint8_t* d0, uint8_t* d1,
                 typename W::V alpha8) {
-    const typename W::V pairs = W::template Load<false>(c);
+    // Luma bytes and chroma pairs in store order (identity for W128).
+    const typename W::V pairs = W::StoreOrder(W::template Load<false>(c));
     const typename W::V cb = O == PairOrder::CbCr ? lane::ScaledEven<W>(pairs) : lane::ScaledOdd<W>(pairs);
     const typename W::V cr = O == PairOrder::CbCr ? lane::ScaledOdd<W>(pairs) : lane::ScaledEven<W>(pairs);
     const lane::Chroma<W> terms = lane::ChromaTerms<S, W>(cb, cr);
