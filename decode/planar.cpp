@@ -35,7 +35,7 @@ inline __m128i Load64(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cas
 
 // Four pairs of both rows: 8 luma bytes of each row, 4 Cb and 4 Cr bytes.
 template <const LaneSet& S>
-inline void HalfRun(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow, uint8_t* d0,
+PIXMILL_LANE_INLINE void HalfRun(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow, uint8_t* d0,
                     uint8_t* d1, __m128i alpha8) {
     const lane::Chroma<W128> lo = lane::DupLo(
         lane::ChromaTerms<S, W128>(lane::ScaledLo<W128>(Load32(cbRow)), lane::ScaledLo<W128>(Load32(crRow))));
@@ -48,7 +48,7 @@ inline void HalfRun(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, 
 
 #if PIXMILL_TIER >= 1
 template <const LaneSet& S, bool kAligned>
-inline void LumaRow(const uint8_t* y, uint8_t* d, const lane::Chroma<W128>& lo, const lane::Chroma<W128>& hi,
+PIXMILL_LANE_INLINE void LumaRow(const uint8_t* y, uint8_t* d, const lane::Chroma<W128>& lo, const lane::Chroma<W128>& hi,
                     __m128i alpha8) {
     const __m128i bytes = W128::Load<kAligned>(y);
     __m128i bLo, gLo, rLo, bHi, gHi, rHi;
@@ -59,7 +59,7 @@ inline void LumaRow(const uint8_t* y, uint8_t* d, const lane::Chroma<W128>& lo, 
 
 // Eight pairs of both rows: 16 luma bytes of each row, 8 Cb and 8 Cr bytes.
 template <const LaneSet& S, bool kAligned>
-inline void Run(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow, uint8_t* d0,
+PIXMILL_LANE_INLINE void Run(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow, uint8_t* d0,
                 uint8_t* d1, __m128i alpha8) {
     const lane::Chroma<W128> terms =
         lane::ChromaTerms<S, W128>(lane::ScaledLo<W128>(Load64(cbRow)), lane::ScaledLo<W128>(Load64(crRow)));
@@ -73,7 +73,7 @@ inline void Run(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, cons
 // Sixteen pairs of both rows in 256-bit registers: 32 luma bytes of each row,
 // 16 Cb and 16 Cr bytes. The same per-lane arithmetic as the 128-bit runs.
 template <const LaneSet& S>
-inline void WideRun(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow, uint8_t* d0,
+PIXMILL_LANE_INLINE void WideRun(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow, uint8_t* d0,
                     uint8_t* d1, __m256i alpha8) {
     using lane::W256;
     // Luma bytes and chroma samples in store order (lane_arithmetic.h).

@@ -108,28 +108,53 @@ inline void LanePairs(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, ui
 
 // ---- vector runs ------------------------------------------------------------------
 
+// The chroma terms of a vector of pairs. Samples are scaled by 64 with byte
+// multiply-adds (the kernel then doubles its multipliers; the terms are the
+// same as from samples x 128); a set with chroma bias 128 takes the bias off
+// the bytes first.
+template <const LaneSet& S, PairOrder O, class W>
+PIXMILL_LANE_INLINE lane::Chroma<W> PairTerms(typename W::V pairs) {
+    static_assert(S.chromaBias == 0 || S.chromaBias == 128, "chroma bias 0 or 128");
+    constexpr bool kCentred = S.chromaBias == 128;
+    const typename W::V v = kCentred ? lane::Flip128<W>(pairs) : pairs;
+    const typename W::V even = kCentred ? lane::CentredEven64<W>(v) : lane::Even64<W>(v);
+    const typename W::V odd = kCentred ? lane::CentredOdd64<W>(v) : lane::Odd64<W>(v);
+    return O == PairOrder::CbCr ? lane::ChromaTerms<S, W, 64, kCentred>(even, odd)
+                                : lane::ChromaTerms<S, W, 64, kCentred>(odd, even);
+}
+
+// The Y terms of bytes 0..7 (kHigh false) or 8..15 of every 128-bit half: a
+// set with a Y bias takes it off in the byte multiply-add that scales by 64.
+template <const LaneSet& S, class W, bool kHigh>
+PIXMILL_LANE_INLINE typename W::V LumaTerms(typename W::V bytes) {
+    if constexpr (S.yBias != 0) {
+        const typename W::V y = kHigh ? lane::CentredHi64<W>(bytes, uint8_t(S.yBias))
+                                      : lane::CentredLo64<W>(bytes, uint8_t(S.yBias));
+        return lane::LumaTerm<S, W, 64, true>(y);
+    } else {
+        return lane::LumaTerm<S, W>(kHigh ? lane::ScaledHi<W>(bytes) : lane::ScaledLo<W>(bytes));
+    }
+}
+
 // One luma row of a run: 2 x W::kLanes pixels with the duplicated chroma terms.
 template <const LaneSet& S, class W>
-inline void LumaRow(const uint8_t* y, uint8_t* d, const lane::Chroma<W>& lo, const lane::Chroma<W>& hi,
+PIXMILL_LANE_INLINE void LumaRow(const uint8_t* y, uint8_t* d, const lane::Chroma<W>& lo, const lane::Chroma<W>& hi,
                     typename W::V alpha8) {
     using V = typename W::V;
     const V bytes = W::StoreOrder(W::template Load<false>(y));
     V bLo, gLo, rLo, bHi, gHi, rHi;
-    lane::Pixels<S, W>(lane::LumaTerm<S, W>(lane::ScaledLo<W>(bytes)), lo, bLo, gLo, rLo);
-    lane::Pixels<S, W>(lane::LumaTerm<S, W>(lane::ScaledHi<W>(bytes)), hi, bHi, gHi, rHi);
+    lane::Pixels<S, W>(LumaTerms<S, W, false>(bytes), lo, bLo, gLo, rLo);
+    lane::Pixels<S, W>(LumaTerms<S, W, true>(bytes), hi, bHi, gHi, rHi);
     lane::StoreBgraOrdered<W, false>(d, bLo, bHi, gLo, gHi, rLo, rHi, alpha8);
 }
 
 // W::kLanes pairs of both rows (16 pixels per row for W128, 32 for W256):
 // 2 x kLanes luma bytes of each row and 2 x kLanes chroma bytes.
 template <const LaneSet& S, PairOrder O, class W>
-inline void Run(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, uint8_t* d0, uint8_t* d1,
+PIXMILL_LANE_INLINE void Run(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, uint8_t* d0, uint8_t* d1,
                 typename W::V alpha8) {
     // Luma bytes and chroma pairs in store order (identity for W128).
-    const typename W::V pairs = W::StoreOrder(W::template Load<false>(c));
-    const typename W::V cb = O == PairOrder::CbCr ? lane::ScaledEven<W>(pairs) : lane::ScaledOdd<W>(pairs);
-    const typename W::V cr = O == PairOrder::CbCr ? lane::ScaledOdd<W>(pairs) : lane::ScaledEven<W>(pairs);
-    const lane::Chroma<W> terms = lane::ChromaTerms<S, W>(cb, cr);
+    const lane::Chroma<W> terms = PairTerms<S, O, W>(W::StoreOrder(W::template Load<false>(c)));
     const lane::Chroma<W> lo = lane::DupLo(terms), hi = lane::DupHi(terms);
     LumaRow<S, W>(y0, d0, lo, hi, alpha8);
     LumaRow<S, W>(y1, d1, lo, hi, alpha8);
@@ -138,19 +163,15 @@ inline void Run(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, uint8_t*
 // Four pairs of both rows in 128-bit registers: 8 luma bytes per row, 8
 // chroma bytes.
 template <const LaneSet& S, PairOrder O>
-inline void HalfRun(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, uint8_t* d0, uint8_t* d1, __m128i alpha8) {
-    const __m128i pairs = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c));
-    const __m128i cb = O == PairOrder::CbCr ? lane::ScaledEven<W128>(pairs) : lane::ScaledOdd<W128>(pairs);
-    const __m128i cr = O == PairOrder::CbCr ? lane::ScaledOdd<W128>(pairs) : lane::ScaledEven<W128>(pairs);
-    const lane::Chroma<W128> lo = lane::DupLo(lane::ChromaTerms<S, W128>(cb, cr));
+PIXMILL_LANE_INLINE void HalfRun(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, uint8_t* d0, uint8_t* d1, __m128i alpha8) {
+    const lane::Chroma<W128> lo =
+        lane::DupLo(PairTerms<S, O, W128>(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c))));
     __m128i b, g, r;
-    lane::Pixels<S, W128>(
-        lane::LumaTerm<S, W128>(lane::ScaledLo<W128>(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y0)))), lo, b, g,
-        r);
+    lane::Pixels<S, W128>(LumaTerms<S, W128, false>(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y0))), lo, b, g,
+                          r);
     lane::StoreBgraHalf<W128>(d0, b, g, r, alpha8);
-    lane::Pixels<S, W128>(
-        lane::LumaTerm<S, W128>(lane::ScaledLo<W128>(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y1)))), lo, b, g,
-        r);
+    lane::Pixels<S, W128>(LumaTerms<S, W128, false>(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y1))), lo, b, g,
+                          r);
     lane::StoreBgraHalf<W128>(d1, b, g, r, alpha8);
 }
 #endif
