@@ -70,6 +70,17 @@ PIXMILL_LANE_INLINE void Run(const uint8_t* y0, const uint8_t* y1, const uint8_t
 #endif
 
 #if PIXMILL_TIER >= 4
+template <const LaneSet& S>
+PIXMILL_LANE_INLINE void WideLumaRow(const uint8_t* y, uint8_t* d, const lane::Chroma<lane::W256>& lo,
+                                     const lane::Chroma<lane::W256>& hi, __m256i alpha8) {
+    using lane::W256;
+    const __m256i bytes = W256::StoreOrder(W256::Load<false>(y));
+    __m256i bLo, gLo, rLo, bHi, gHi, rHi;
+    lane::Pixels<S, W256>(lane::LumaTerm<S, W256>(lane::ScaledLo<W256>(bytes)), lo, bLo, gLo, rLo);
+    lane::Pixels<S, W256>(lane::LumaTerm<S, W256>(lane::ScaledHi<W256>(bytes)), hi, bHi, gHi, rHi);
+    lane::StoreBgraOrdered<W256, false>(d, bLo, bHi, gLo, gHi, rLo, rHi, alpha8);
+}
+
 // Sixteen pairs of both rows in 256-bit registers: 32 luma bytes of each row,
 // 16 Cb and 16 Cr bytes. The same per-lane arithmetic as the 128-bit runs.
 template <const LaneSet& S>
@@ -83,15 +94,8 @@ PIXMILL_LANE_INLINE void WideRun(const uint8_t* y0, const uint8_t* y1, const uin
         _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(crRow))), 7));
     const lane::Chroma<W256> terms = lane::ChromaTerms<S, W256>(cb, cr);
     const lane::Chroma<W256> lo = lane::DupLo(terms), hi = lane::DupHi(terms);
-    const uint8_t* ys[2] = {y0, y1};
-    uint8_t* ds[2] = {d0, d1};
-    for (int k = 0; k < 2; ++k) {
-        const __m256i bytes = W256::StoreOrder(W256::Load<false>(ys[k]));
-        __m256i bLo, gLo, rLo, bHi, gHi, rHi;
-        lane::Pixels<S, W256>(lane::LumaTerm<S, W256>(lane::ScaledLo<W256>(bytes)), lo, bLo, gLo, rLo);
-        lane::Pixels<S, W256>(lane::LumaTerm<S, W256>(lane::ScaledHi<W256>(bytes)), hi, bHi, gHi, rHi);
-        lane::StoreBgraOrdered<W256, false>(ds[k], bLo, bHi, gLo, gHi, rLo, rHi, alpha8);
-    }
+    WideLumaRow<S>(y0, d0, lo, hi, alpha8);
+    WideLumaRow<S>(y1, d1, lo, hi, alpha8);
 }
 #endif
 
