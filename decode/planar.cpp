@@ -6,11 +6,13 @@
 // runs CentredSet2 over 4 x floor(n / 4) pairs in 128-bit registers (8 pixels
 // of both rows per step) and TableSetA over the last n mod 4 pairs; tiers 1
 // to 5 run FoldedSet1 over every pair, in runs of 8 pairs (16 pixels of both
-// rows per step, 128-bit registers), one run of 4, then single pairs. Tiers 1
-// to 5 have an aligned converter (16-byte loads of luma and stores of pixels)
-// for row pairs whose two luma rows and two destination rows all start on
-// 16-byte boundaries, and an unaligned one otherwise; both give the same
-// bytes. Runs load exactly the bytes of their pairs: 2 x pairs luma bytes of
+// rows per step, 128-bit registers), one run of 4, then single pairs; tiers 4
+// and 5 first run 16 pairs at a time in 256-bit registers (32 pixels of both
+// rows per step), with the same per-lane arithmetic. Tiers 1 to 5 have an
+// aligned converter (16-byte aligned loads of luma and stores of pixels in
+// the 128-bit runs) for row pairs whose two luma rows and two destination
+// rows all start on 16-byte boundaries, and an unaligned one otherwise; both
+// give the same bytes. Runs load exactly the bytes of their pairs: 2 x pairs luma bytes of
 // a row, pairs bytes of each chroma row, 8 x pairs destination bytes.
 #include <cstdint>
 #include <cstring>
@@ -99,9 +101,25 @@ PIXMILL_LANE_INLINE void WideRun(const uint8_t* y0, const uint8_t* y1, const uin
 }
 #endif
 
-// Whether tiers 4 and 5 run their pairs 16 at a time in 256-bit registers
-// before the 128-bit runs (the arithmetic is the same either way).
-constexpr bool kWideRuns = kTier >= 4;
+// Per tier: the lane set of the vector runs; whether the runs are of 8 pairs
+// (then one run of 4) or of 4 pairs only; whether the pairs after the runs
+// use TableSetA (else the lane set, one at a time); whether 256-bit runs of
+// 16 pairs come first (the arithmetic is the same either way).
+struct Plan {
+    const LaneSet* set;
+    bool runsOf8;
+    bool tableTail;
+    bool wideRuns;
+};
+constexpr Plan kPlans[6] = {
+    {&decode::CentredSet2, false, true, false},
+    {&decode::FoldedSet1, true, false, false},
+    {&decode::FoldedSet1, true, false, false},
+    {&decode::FoldedSet1, true, false, false},
+    {&decode::FoldedSet1, true, false, true},
+    {&decode::FoldedSet1, true, false, true},
+};
+constexpr const Plan& kPlan = kPlans[kTier];
 
 // Pairs [j, n) one at a time, scalar: TableArithmetic (kTable) or the lane
 // arithmetic of set S.
@@ -139,27 +157,28 @@ void RowPair(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const u
     const int64_t n = pairs;
     const __m128i alpha8 = W128::Set8(alpha);
     int64_t j = 0;
-#if PIXMILL_TIER == 0
-    constexpr const LaneSet& S = decode::CentredSet2;
-    for (; j + 4 <= n; j += 4) HalfRun<S>(y0 + 2 * j, y1 + 2 * j, cbRow + j, crRow + j, d0 + 8 * j, d1 + 8 * j, alpha8);
-    ScalarPairs<true, S>(y0, y1, cbRow, crRow, d0, d1, j, n, alpha);
-#else
-    constexpr const LaneSet& S = decode::FoldedSet1;
+    constexpr const LaneSet& S = *kPlan.set;
 #if PIXMILL_TIER >= 4
-    if constexpr (kWideRuns) {
+    if constexpr (kPlan.wideRuns) {
         const __m256i alpha32 = _mm256_set1_epi8(char(alpha));
         for (; j + 16 <= n; j += 16)
             WideRun<S>(y0 + 2 * j, y1 + 2 * j, cbRow + j, crRow + j, d0 + 8 * j, d1 + 8 * j, alpha32);
     }
 #endif
-    for (; j + 8 <= n; j += 8)
-        Run<S, kAligned>(y0 + 2 * j, y1 + 2 * j, cbRow + j, crRow + j, d0 + 8 * j, d1 + 8 * j, alpha8);
-    if (j + 4 <= n) {
-        HalfRun<S>(y0 + 2 * j, y1 + 2 * j, cbRow + j, crRow + j, d0 + 8 * j, d1 + 8 * j, alpha8);
-        j += 4;
-    }
-    ScalarPairs<false, S>(y0, y1, cbRow, crRow, d0, d1, j, n, alpha);
+    if constexpr (kPlan.runsOf8) {
+#if PIXMILL_TIER >= 1
+        for (; j + 8 <= n; j += 8)
+            Run<S, kAligned>(y0 + 2 * j, y1 + 2 * j, cbRow + j, crRow + j, d0 + 8 * j, d1 + 8 * j, alpha8);
+        if (j + 4 <= n) {
+            HalfRun<S>(y0 + 2 * j, y1 + 2 * j, cbRow + j, crRow + j, d0 + 8 * j, d1 + 8 * j, alpha8);
+            j += 4;
+        }
 #endif
+    } else {
+        for (; j + 4 <= n; j += 4)
+            HalfRun<S>(y0 + 2 * j, y1 + 2 * j, cbRow + j, crRow + j, d0 + 8 * j, d1 + 8 * j, alpha8);
+    }
+    ScalarPairs<kPlan.tableTail, S>(y0, y1, cbRow, crRow, d0, d1, j, n, alpha);
 }
 
 inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
