@@ -12,8 +12,9 @@
 // aligned converter (16-byte aligned loads of luma and stores of pixels in
 // the 128-bit runs) for row pairs whose two luma rows and two destination
 // rows all start on 16-byte boundaries, and an unaligned one otherwise; both
-// give the same bytes. Runs load exactly the bytes of their pairs: 2 x pairs luma bytes of
-// a row, pairs bytes of each chroma row, 8 x pairs destination bytes.
+// give the same bytes. Runs load exactly the bytes of their pairs: 2 x pairs
+// luma bytes of a row, pairs bytes of each chroma row, 8 x pairs destination
+// bytes.
 #include <cstdint>
 #include <cstring>
 
