@@ -26,17 +26,23 @@
 //       saturating pack to bytes and store 2 x W::kLanes BGRA pixels
 //       (8 x kLanes bytes). lo/hi in unpack order: lo holds pixels 0..7 of
 //       each 16-pixel group, hi pixels 8..15. alpha8 = W::Set8(alpha).
-//   StoreBgraOrdered<W, kAligned>(...)  the same, when the luma bytes and the
-//       chroma samples went through W::StoreOrder before the arithmetic
-//       (W256: saves three permutes per 32 pixels; W128: identical)
+//   StoreBgraOrdered<W, kAligned>(...)  the same, when the 32 luma bytes and
+//       the chroma vector (16 pairs of bytes, or 16 samples in 16-bit lanes)
+//       went through W::StoreOrder (W256: dword permute 0,2,4,6 | 1,3,5,7)
+//       before the arithmetic: saves three permutes per 32 pixels. For W128
+//       StoreOrder is the identity and both stores are the same.
 //   StoreBgraHalf<W>(dst, b, g, r, alpha8)
 //       W::kLanes pixels in natural order (4 x kLanes bytes), unaligned.
 //
-// Half-scale form (tiers 1 and up, sets with shift 3): ChromaTerms<S, W, 64,
+// Half-scale form (tiers 1 and up; sets whose doubled multipliers fit 16
+// bits, i.e. the shift-3 sets; a static_assert checks): ChromaTerms<S, W, 64,
 // kCentred> and LumaTerm<S, W, 64, kCentred> take samples x 64 made by
 // Even64/Odd64 (uncentred pairs), CentredEven64/CentredOdd64 of Flip128(pairs)
 // (chroma bias 128 already removed) or CentredLo64/CentredHi64 (luma bias
 // removed); the terms are the same as in the x 128 form.
+//
+// Functions here are PIXMILL_LANE_INLINE (forced inline); mark a decoder's own
+// run functions the same way so their constants stay in registers.
 //
 // Per pixel the result equals decode::LaneConvert with the same set: every
 // term and sum fits the 16-bit lanes, so no lane wraps or saturates before the
