@@ -55,7 +55,7 @@ inline __m128i LoadPattern(const Pattern& p, uint64_t phase) {
 // when kStream), 16-byte stores, and 4-byte stores placed backwards from the
 // end. Shorter runs: 16-byte and 4-byte stores only.
 template <bool kStream>
-void FillRun(uint8_t* d, uint64_t n, const Pattern& pattern) {
+__attribute__((always_inline)) inline void FillRun(uint8_t* d, uint64_t n, const Pattern& pattern) {
     uint8_t* const end = d + n;
     if (n >= 64) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), LoadPattern(pattern, 0));
@@ -99,6 +99,11 @@ void FillRun(uint8_t* d, uint64_t n, const Pattern& pattern) {
     }
 }
 
+template <bool kStream>
+void FillRows(uint8_t* dst, int32_t step, uint64_t rowBytes, int32_t height, const Pattern& pattern) {
+    for (int64_t y = 0; y < height; ++y) FillRun<kStream>(Row(dst, step, y), rowBytes, pattern);
+}
+
 void FillerOrdinary(uint8_t* d, uint64_t n, uint32_t value) { FillRun<false>(d, n, Pattern(value)); }
 void FillerStreaming(uint8_t* d, uint64_t n, uint32_t value) { FillRun<true>(d, n, Pattern(value)); }
 
@@ -119,13 +124,14 @@ Status FillWith(uint32_t value, uint8_t* dst, int32_t dstStep, ImageSize size, c
         stream = streaming::FillNarrow(total, a.query, a.size);
     }
     const Pattern pattern(value);
-    void (*const fill)(uint8_t*, uint64_t, const Pattern&) = stream ? FillRun<true> : FillRun<false>;
-    if (int64_t(dstStep) == int64_t(rowBytes)) {
-        Or(trace, copyfill::kTraceOneRun);
-        fill(dst, total, pattern);
-    } else {
-        for (int64_t y = 0; y < size.height; ++y) fill(Row(dst, dstStep, y), rowBytes, pattern);
-    }
+    const bool oneRun = int64_t(dstStep) == int64_t(rowBytes);
+    if (oneRun) Or(trace, copyfill::kTraceOneRun);
+    const uint64_t runBytes = oneRun ? total : rowBytes;
+    const int32_t runs = oneRun ? 1 : size.height;
+    if (stream)
+        FillRows<true>(dst, dstStep, runBytes, runs, pattern);
+    else
+        FillRows<false>(dst, dstStep, runBytes, runs, pattern);
     if (stream) {
         _mm_sfence();
         Or(trace, copyfill::kTraceStreamed);
@@ -161,7 +167,7 @@ inline void TailBytes(uint8_t* end, unsigned h, uint32_t value) {
 // 64-byte boundary, 128 bytes per step (streamed when kStream), then 64, 32,
 // 16, 8 and 4-byte stores and the tail bytes.
 template <bool kStream>
-void PixelRun(uint8_t* d, uint64_t n, uint32_t value) {
+__attribute__((always_inline)) inline void PixelRun(uint8_t* d, uint64_t n, uint32_t value) {
     uint8_t* const end = d + n;
     const unsigned h = unsigned(0 - Addr(d)) & 3;
     if (h) HeadBytes(d, h, value);
@@ -226,9 +232,17 @@ void PixelRun(uint8_t* d, uint64_t n, uint32_t value) {
     if (h) TailBytes(end, h, value);
 }
 
+template <bool kStream>
+void FillRows(uint8_t* dst, int32_t step, uint64_t rowBytes, int64_t height, uint32_t value) {
+    for (int64_t y = 0; y < height; ++y) PixelRun<kStream>(Row(dst, step, y), rowBytes, value);
+}
+
+void WriterOrdinary(uint8_t* d, uint64_t n, uint32_t value) { PixelRun<false>(d, n, value); }
+void WriterStreaming(uint8_t* d, uint64_t n, uint32_t value) { PixelRun<true>(d, n, value); }
+
 const FillRoutine kRoutines[] = {
-    {"pixel writer", PixelRun<false>, 1, 4, 4, 0, false},
-    {"pixel writer streaming", PixelRun<true>, 1, 4, 4, 0, true},
+    {"pixel writer", WriterOrdinary, 1, 4, 4, 0, false},
+    {"pixel writer streaming", WriterStreaming, 1, 4, 4, 0, true},
 };
 
 // One run when 4 x width equals the step and width and height need fewer
@@ -243,13 +257,14 @@ Status FillWith(uint32_t value, uint8_t* dst, int32_t dstStep, ImageSize size, c
         const CacheAnswer a = Answer(given, trace);
         stream = streaming::FillWide(size.width, size.height, a.query, a.size);
     }
-    void (*const fill)(uint8_t*, uint64_t, uint32_t) = stream ? PixelRun<true> : PixelRun<false>;
-    if (!wide && int64_t(dstStep) == int64_t(rowBytes)) {
-        Or(trace, copyfill::kTraceOneRun);
-        fill(dst, rowBytes * uint64_t(size.height), value);
-    } else {
-        for (int64_t y = 0; y < size.height; ++y) fill(Row(dst, dstStep, y), rowBytes, value);
-    }
+    const bool oneRun = !wide && int64_t(dstStep) == int64_t(rowBytes);
+    if (oneRun) Or(trace, copyfill::kTraceOneRun);
+    const uint64_t runBytes = oneRun ? rowBytes * uint64_t(size.height) : rowBytes;
+    const int64_t runs = oneRun ? 1 : size.height;
+    if (stream)
+        FillRows<true>(dst, dstStep, runBytes, runs, value);
+    else
+        FillRows<false>(dst, dstStep, runBytes, runs, value);
     if (stream) {
         _mm_sfence();
         Or(trace, copyfill::kTraceStreamed);
