@@ -5,6 +5,11 @@
 // Names: <Operation>/<impl>/<W>x<H>. The memcpy and memset rows copy or set
 // the same bytes: one call for a contiguous image, one call per row for a
 // padded one.
+//
+// Source and destination buffers of the copies start at the same page
+// offset, which puts the upper tiers on their descending (page-offset guard)
+// paths; the "...Shifted" copies move the destination 256 bytes further, out
+// of the guard's range.
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 
@@ -27,7 +32,8 @@ struct Size {
     int w, h;
 };
 const Size kSizes[] = {{64, 64}, {1920, 1080}, {3840, 2160}};
-constexpr int kPad = 64;  // bytes added to each row for the padded step
+constexpr int kPad = 64;     // bytes added to each row for the padded step
+constexpr int kShift = 256;  // destination page offset above the source's in "...Shifted"
 
 // A 64-byte aligned, pre-touched buffer.
 struct Buffer {
@@ -42,12 +48,13 @@ struct Buffer {
 };
 
 // Runs `body(src, srcStep, dst, dstStep)` over an image of rowBytes x h.
-void RunCopy(benchmark::State& state, int64_t rowBytes, int h, bool padded,
+void RunCopy(benchmark::State& state, int64_t rowBytes, int h, bool padded, bool shifted,
              const std::function<void(const uint8_t*, int, uint8_t*, int)>& body) {
     const int step = int(rowBytes + (padded ? kPad : 0));
-    Buffer src(size_t(step) * h), dst(size_t(step) * h);
+    Buffer src(size_t(step) * h), dst(size_t(step) * h + kShift);
+    uint8_t* const d = dst.p + (shifted ? kShift : 0);
     for (auto _ : state) {
-        body(src.p, step, dst.p, step);
+        body(src.p, step, d, step);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * rowBytes * h);
@@ -64,9 +71,9 @@ void RunFill(benchmark::State& state, int64_t rowBytes, int h, bool padded,
     state.SetBytesProcessed(int64_t(state.iterations()) * rowBytes * h);
 }
 
-std::string Name(const char* op, bool padded, const std::string& impl, Size s) {
-    return std::string(op) + (padded ? "Padded" : "") + "/" + impl + "/" + std::to_string(s.w) + "x" +
-           std::to_string(s.h);
+std::string Name(const char* op, bool padded, const std::string& impl, Size s, bool shifted = false) {
+    return std::string(op) + (padded ? "Padded" : "") + (shifted ? "Shifted" : "") + "/" + impl + "/" +
+           std::to_string(s.w) + "x" + std::to_string(s.h);
 }
 
 void MemcpyRows(const uint8_t* s, int ss, uint8_t* d, int ds, int64_t rowBytes, int h, bool padded) {
@@ -82,27 +89,28 @@ void RegisterCopies() {
     for (int ordinal : {2, 3}) {
         const char* op = ordinal == 2 ? "CopyImage8" : "CopyImage32";
         const int bpp = ordinal == 2 ? 1 : 4;
-        for (bool padded : {false, true})
+        for (int layout = 0; layout < 4; ++layout)
             for (Size sz : kSizes) {
+                const bool padded = layout & 1, shifted = layout & 2;
                 const int64_t rowBytes = int64_t(sz.w) * bpp;
                 const int w = sz.w, h = sz.h;
                 for (int tier = 0; tier <= top && tier <= 5; ++tier) {
                     CopyFn* fn = reinterpret_cast<CopyFn*>(TierVariant(ordinal, tier));
                     benchmark::RegisterBenchmark(
-                        Name(op, padded, "tier" + std::to_string(tier), sz).c_str(),
+                        Name(op, padded, "tier" + std::to_string(tier), sz, shifted).c_str(),
                         [=](benchmark::State& st) {
-                            RunCopy(st, rowBytes, h, padded, [&](const uint8_t* s, int ss, uint8_t* d, int ds) {
+                            RunCopy(st, rowBytes, h, padded, shifted, [&](const uint8_t* s, int ss, uint8_t* d, int ds) {
                                 fn(s, ss, d, ds, {w, h});
                             });
                         });
                 }
-                benchmark::RegisterBenchmark(Name(op, padded, "memcpy", sz).c_str(), [=](benchmark::State& st) {
-                    RunCopy(st, rowBytes, h, padded, [&](const uint8_t* s, int ss, uint8_t* d, int ds) {
+                benchmark::RegisterBenchmark(Name(op, padded, "memcpy", sz, shifted).c_str(), [=](benchmark::State& st) {
+                    RunCopy(st, rowBytes, h, padded, shifted, [&](const uint8_t* s, int ss, uint8_t* d, int ds) {
                         MemcpyRows(s, ss, d, ds, rowBytes, h, padded);
                     });
                 });
-                benchmark::RegisterBenchmark(Name(op, padded, "libyuv", sz).c_str(), [=](benchmark::State& st) {
-                    RunCopy(st, rowBytes, h, padded, [&](const uint8_t* s, int ss, uint8_t* d, int ds) {
+                benchmark::RegisterBenchmark(Name(op, padded, "libyuv", sz, shifted).c_str(), [=](benchmark::State& st) {
+                    RunCopy(st, rowBytes, h, padded, shifted, [&](const uint8_t* s, int ss, uint8_t* d, int ds) {
                         if (bpp == 1)
                             libyuv::CopyPlane(s, ss, d, ds, w, h);
                         else

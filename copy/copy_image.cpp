@@ -402,7 +402,7 @@ inline void Below64(const uint8_t* s, uint8_t* d, uint64_t n) {
 // (448, 384, ..., 64 bytes) in unrolled blocks; a length that is not a
 // multiple of 64 is finished by re-copying its last 64 bytes. Lengths under
 // 64 bytes are copied exactly.
-void ShortCopy(const uint8_t* s, uint8_t* d, uint64_t n) {
+__attribute__((always_inline)) inline void ShortCopy(const uint8_t* s, uint8_t* d, uint64_t n) {
     if (n < 64) {
         Below64(s, d, n);
         return;
@@ -537,8 +537,10 @@ void StreamGeneral(const uint8_t* s, uint8_t* d, uint64_t n) {
     Below64(s, d, n);
 }
 
+void ShortCopyRoutine(const uint8_t* s, uint8_t* d, uint64_t n) { ShortCopy(s, d, n); }
+
 const CopyRoutine kRoutines[] = {
-    {"short", ShortCopy, 1, 1, 0, 0, false},
+    {"short", ShortCopyRoutine, 1, 1, 0, 0, false},
     {"ascending", RunAscending, 1, 1, 128, 0, false},
     {"descending", RunDescending, 1, 1, 128, 0, false},
     {"aligned", RowAligned, 32, 32, 0, 0, false},
