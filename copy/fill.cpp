@@ -165,7 +165,9 @@ inline void TailBytes(uint8_t* end, unsigned h, uint32_t value) {
 // boundary, written in pixel units: the head bytes, the value rotated to the
 // phase of the first 4-byte boundary in 4, 8, 16 and 32-byte stores up to a
 // 64-byte boundary, 128 bytes per step (streamed when kStream), then 64, 32,
-// 16, 8 and 4-byte stores and the tail bytes.
+// 16, 8 and 4-byte stores and the tail bytes. The branches depend on the
+// bits of the distances only, so a row that starts on a 64-byte boundary
+// goes straight to the 128-byte steps.
 template <bool kStream>
 __attribute__((always_inline)) inline void PixelRun(uint8_t* d, uint64_t n, uint32_t value) {
     uint8_t* const end = d + n;
@@ -176,59 +178,67 @@ __attribute__((always_inline)) inline void PixelRun(uint8_t* d, uint64_t n, uint
     const uint32_t v = RotateRight(value, 8 * h);
     const __m256i v32 = _mm256_set1_epi32(int(v));
     const __m128i v16 = _mm256_castsi256_si128(v32);
-    if ((Addr(d) & 4) && body >= 4) {
-        std::memcpy(d, &v, 4);
-        d += 4;
-        body -= 4;
-    }
-    if ((Addr(d) & 8) && body >= 8) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v16);
-        d += 8;
-        body -= 8;
-    }
-    if ((Addr(d) & 16) && body >= 16) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(d), v16);
-        d += 16;
-        body -= 16;
-    }
-    if ((Addr(d) & 32) && body >= 32) {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(d), v32);
-        d += 32;
-        body -= 32;
-    }
-    // d is on a 64-byte boundary whenever 128 bytes or more remain.
-    for (; body >= 128; body -= 128, d += 128) {
-        __m256i* q = reinterpret_cast<__m256i*>(d);
-        if (kStream) {
-            _mm256_stream_si256(q, v32);
-            _mm256_stream_si256(q + 1, v32);
-            _mm256_stream_si256(q + 2, v32);
-            _mm256_stream_si256(q + 3, v32);
-        } else {
-            _mm256_store_si256(q, v32);
-            _mm256_store_si256(q + 1, v32);
-            _mm256_store_si256(q + 2, v32);
-            _mm256_store_si256(q + 3, v32);
+    // Up to the next 64-byte boundary when 128-byte steps follow; a run too
+    // short for them (under 192 bytes) takes unaligned stores only.
+    const uint64_t align = (0 - Addr(d)) & 63;  // a multiple of 4
+    if (align == 0 || body >= align + 128) {
+        if (align & 4) {
+            std::memcpy(d, &v, 4);
+            d += 4;
         }
+        if (align & 8) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v16);
+            d += 8;
+        }
+        if (align & 16) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(d), v16);
+            d += 16;
+        }
+        if (align & 32) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(d), v32);
+            d += 32;
+        }
+        body -= align;
+        for (uint64_t steps = body / 128; steps > 0; --steps, d += 128) {
+            __m256i* q = reinterpret_cast<__m256i*>(d);
+            if (kStream) {
+                _mm256_stream_si256(q, v32);
+                _mm256_stream_si256(q + 1, v32);
+                _mm256_stream_si256(q + 2, v32);
+                _mm256_stream_si256(q + 3, v32);
+            } else {
+                _mm256_store_si256(q, v32);
+                _mm256_store_si256(q + 1, v32);
+                _mm256_store_si256(q + 2, v32);
+                _mm256_store_si256(q + 3, v32);
+            }
+        }
+        body &= 127;
+    } else if (body >= 128) {
+        for (int i = 0; i < 4; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32 * i), v32);
+        d += 128;
+        body -= 128;
     }
-    if (body & 64) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v32);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), v32);
-        d += 64;
+    if (const uint64_t rest = body) {
+        if (rest & 64) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v32);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), v32);
+            d += 64;
+        }
+        if (rest & 32) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v32);
+            d += 32;
+        }
+        if (rest & 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v16);
+            d += 16;
+        }
+        if (rest & 8) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v16);
+            d += 8;
+        }
+        if (rest & 4) std::memcpy(d, &v, 4);
     }
-    if (body & 32) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v32);
-        d += 32;
-    }
-    if (body & 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v16);
-        d += 16;
-    }
-    if (body & 8) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v16);
-        d += 8;
-    }
-    if (body & 4) std::memcpy(d, &v, 4);
     if (h) TailBytes(end, h, value);
 }
 
