@@ -82,8 +82,15 @@ TEST_P(CopyImage, RowsMatchModel) {
     for (int ordinal : {2, 3}) {
         CopyFn* fn = V<CopyFn>(ordinal);
         const int bpp = ordinal == 2 ? 1 : 4;
-        for (int64_t n : RowLengths()) {
-            if (n % bpp) continue;
+        std::vector<int64_t> lengths = RowLengths();
+        if (bpp == 4) {  // widths 1 to 70 pixels, then the byte lengths that are whole pixels
+            std::vector<int64_t> pixels;
+            for (int64_t w = 1; w <= 70; ++w) pixels.push_back(4 * w);
+            for (int64_t n : lengths)
+                if (n % 4 == 0 && n > 280) pixels.push_back(n);
+            lengths = pixels;
+        }
+        for (int64_t n : lengths) {
             for (const Layout& l : kLayouts)
                 for (int height : {1, 3}) {
                     ++round;
