@@ -11,6 +11,10 @@
 #include "frame/tier.h"
 #include "pixmill.h"
 
+// Kernel pieces are forced inline so that a row loop keeps its constants
+// hoisted and its vectors in registers.
+#define PIXMILL_ENCODE_INLINE inline __attribute__((always_inline))
+
 namespace pixmill {
 namespace PIXMILL_TIER_NS {
 namespace encode {
@@ -85,6 +89,7 @@ inline V128 MulHiU16(V128 a, V128 b) { return _mm_mulhi_epu16(a, b); }
 inline V128 MulHiS16(V128 a, V128 b) { return _mm_mulhi_epi16(a, b); }
 inline V128 MulHrs16(V128 a, V128 b) { return _mm_mulhrs_epi16(a, b); }
 inline V128 Madd16(V128 a, V128 b) { return _mm_madd_epi16(a, b); }
+inline V128 AvgU16(V128 a, V128 b) { return _mm_avg_epu16(a, b); }
 // Sums of neighbouring 32-bit lanes: a0+a1, a2+a3, b0+b1, b2+b3 (per 128-bit lane).
 inline V128 HAdd32(V128 a, V128 b) { return _mm_hadd_epi32(a, b); }
 inline V128 Packs32(V128 a, V128 b) { return _mm_packs_epi32(a, b); }
@@ -115,6 +120,7 @@ inline V256 MulHiU16(V256 a, V256 b) { return _mm256_mulhi_epu16(a, b); }
 inline V256 MulHiS16(V256 a, V256 b) { return _mm256_mulhi_epi16(a, b); }
 inline V256 MulHrs16(V256 a, V256 b) { return _mm256_mulhrs_epi16(a, b); }
 inline V256 Madd16(V256 a, V256 b) { return _mm256_madd_epi16(a, b); }
+inline V256 AvgU16(V256 a, V256 b) { return _mm256_avg_epu16(a, b); }
 inline V256 HAdd32(V256 a, V256 b) { return _mm256_hadd_epi32(a, b); }
 inline V256 Packs32(V256 a, V256 b) { return _mm256_packs_epi32(a, b); }
 inline V256 Packus16(V256 a, V256 b) { return _mm256_packus_epi16(a, b); }

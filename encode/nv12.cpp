@@ -30,18 +30,18 @@ constexpr float kQuarter = 0.25f;           //        0x3E800000
 constexpr float kHalf = 0.5f;               //        0x3F000000
 
 // Block pixel 0 adds the red product first, pixels 1 to 3 the green one.
-inline uint8_t FloatLumaPixel0(const uint8_t* p) {
+PIXMILL_ENCODE_INLINE uint8_t FloatLumaPixel0(const uint8_t* p) {
     const float b = float(p[0]), g = float(p[1]), r = float(p[2]);
     return uint8_t(int(((r * kLumaR + kLumaOffset) + g * kLumaG) + b * kLumaB));
 }
-inline uint8_t FloatLumaOther(const uint8_t* p) {
+PIXMILL_ENCODE_INLINE uint8_t FloatLumaOther(const uint8_t* p) {
     const float b = float(p[0]), g = float(p[1]), r = float(p[2]);
     return uint8_t(int(((g * kLumaG + kLumaOffset) + b * kLumaB) + r * kLumaR));
 }
-inline uint8_t FloatCb(float sb, float sg, float sr) {
+PIXMILL_ENCODE_INLINE uint8_t FloatCb(float sb, float sg, float sr) {
     return uint8_t(int(((((k439 * sb + k512) + kMinus148 * sr) - k291 * sg) * kQuarter) + kHalf));
 }
-inline uint8_t FloatCr(float sb, float sg, float sr) {
+PIXMILL_ENCODE_INLINE uint8_t FloatCr(float sb, float sg, float sr) {
     return uint8_t(int(((((k512 - sb * k071) + sr * k439) - sg * k368) * kQuarter) + kHalf));
 }
 
@@ -66,14 +66,14 @@ void FloatBlocks(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1,
 struct FloatChannels {
     __m128i b, g, r;  // integer channel values of 4 pixels
 };
-inline FloatChannels Channels(const uint8_t* p) {
+PIXMILL_ENCODE_INLINE FloatChannels Channels(const uint8_t* p) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i lo = _mm_set1_epi32(0xFF);
     return {_mm_and_si128(v, lo), _mm_and_si128(_mm_srli_epi32(v, 8), lo), _mm_and_si128(_mm_srli_epi32(v, 16), lo)};
 }
 
 // Luma of 4 pixels; pixel0Lanes selects lanes 0 and 2 for the pixel-0 order.
-inline __m128i FloatLuma4(const FloatChannels& c, bool pixel0Lanes) {
+PIXMILL_ENCODE_INLINE __m128i FloatLuma4(const FloatChannels& c, bool pixel0Lanes) {
     const __m128 pr = _mm_mul_ps(_mm_cvtepi32_ps(c.r), _mm_set1_ps(kLumaR));
     const __m128 pg = _mm_mul_ps(_mm_cvtepi32_ps(c.g), _mm_set1_ps(kLumaG));
     const __m128 pb = _mm_mul_ps(_mm_cvtepi32_ps(c.b), _mm_set1_ps(kLumaB));
@@ -88,7 +88,7 @@ inline __m128i FloatLuma4(const FloatChannels& c, bool pixel0Lanes) {
 }
 
 // Sums of neighbouring lanes of x (pixels 0..3) and y (4..7): blocks 0..3.
-inline __m128 PairSums(__m128i x, __m128i y) {
+PIXMILL_ENCODE_INLINE __m128 PairSums(__m128i x, __m128i y) {
     const __m128 fx = _mm_castsi128_ps(x), fy = _mm_castsi128_ps(y);
     const __m128i even = _mm_castps_si128(_mm_shuffle_ps(fx, fy, _MM_SHUFFLE(2, 0, 2, 0)));
     const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(fx, fy, _MM_SHUFFLE(3, 1, 3, 1)));
@@ -96,7 +96,7 @@ inline __m128 PairSums(__m128i x, __m128i y) {
 }
 
 // 8 pixels of both rows: 8 luma bytes per row and 4 Cb, Cr pairs.
-inline void Float8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* c) {
+PIXMILL_ENCODE_INLINE void Float8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* c) {
     const FloatChannels a0 = Channels(s0), b0 = Channels(s0 + 16);
     const FloatChannels a1 = Channels(s1), b1 = Channels(s1 + 16);
     const __m128i l0 = _mm_packs_epi32(FloatLuma4(a0, true), FloatLuma4(b0, true));
@@ -144,13 +144,13 @@ struct Nv12Pixels {
 
 // lo = [B, R], g7 = [G << 7, 0].
 template <typename V>
-inline V Nv12LumaProducts(V lo, V g7) {
+PIXMILL_ENCODE_INLINE V Nv12LumaProducts(V lo, V g7) {
     const V t = Add16(MulHrs16(Slli16<7>(lo), Pair16<V>(1606, 4211)), MulHrs16(g7, Pair16<V>(8258, 0)));
     return Madd16(t, Splat32<V>(0x00010001));
 }
 
 template <typename V>
-inline Nv12Pixels<V> LoadNv12(const uint8_t* s0, const uint8_t* s1) {
+PIXMILL_ENCODE_INLINE Nv12Pixels<V> LoadNv12(const uint8_t* s0, const uint8_t* s1) {
     const V v0 = Load<V>(s0), v1 = Load<V>(s1);
     const V mask = Splat32<V>(0x00FF00FF), gMask = Pair16<V>(0x7F80, 0);
     const V lo0 = And(v0, mask), lo1 = And(v1, mask);
@@ -164,13 +164,13 @@ inline Nv12Pixels<V> LoadNv12(const uint8_t* s0, const uint8_t* s1) {
 }
 
 template <typename V>
-inline V Nv12LumaWords(V a, V b) {
+PIXMILL_ENCODE_INLINE V Nv12LumaWords(V a, V b) {
     return Srai16<6>(Add16(Packs32(a, b), Pair16<V>(1026, 1026)));
 }
 
 // [Cb, Cr] words of the blocks of a and b.
 template <typename V>
-inline V Nv12Blocks(const Nv12Pixels<V>& a, const Nv12Pixels<V>& b) {
+PIXMILL_ENCODE_INLINE V Nv12Blocks(const Nv12Pixels<V>& a, const Nv12Pixels<V>& b) {
     const V s = Slli16<5>(HAdd32(a.br, b.br));                                         // [SB, SR] << 5
     const V swapped = Shuffle8(s, Bytes16<V>(kSwapWords));                             // [SR, SB] << 5
     const V sg = Shuffle8(Slli16<5>(HAdd32(a.g, b.g)), Bytes16<V>(kDupLowWord));      // [SG, SG] << 5
@@ -180,7 +180,7 @@ inline V Nv12Blocks(const Nv12Pixels<V>& a, const Nv12Pixels<V>& b) {
 }
 
 // 128-bit steps: 16 and 8 pixels of both rows.
-inline void Nv12Step16(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* c) {
+PIXMILL_ENCODE_INLINE void Nv12Step16(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* c) {
     const auto a = LoadNv12<V128>(s0, s1), b = LoadNv12<V128>(s0 + 16, s1 + 16);
     const auto d = LoadNv12<V128>(s0 + 32, s1 + 32), e = LoadNv12<V128>(s0 + 48, s1 + 48);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y0),
@@ -190,7 +190,7 @@ inline void Nv12Step16(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_
     _mm_storeu_si128(reinterpret_cast<__m128i*>(c), Packus16(Nv12Blocks(a, b), Nv12Blocks(d, e)));
 }
 
-inline void Nv12Step8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* c) {
+PIXMILL_ENCODE_INLINE void Nv12Step8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* c) {
     const auto a = LoadNv12<V128>(s0, s1), b = LoadNv12<V128>(s0 + 16, s1 + 16);
     const V128 luma = Packus16(Nv12LumaWords(a.luma0, b.luma0), Nv12LumaWords(a.luma1, b.luma1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(y0), luma);
@@ -201,7 +201,7 @@ inline void Nv12Step8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t
 
 #if PIXMILL_TIER >= 4
 // 16 pixels of both rows from two 256-bit vectors per row.
-inline void Nv12Step16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* c) {
+PIXMILL_ENCODE_INLINE void Nv12Step16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* c) {
     const auto a = LoadNv12<V256>(s0, s1), b = LoadNv12<V256>(s0 + 32, s1 + 32);
     const V256 luma = Unlane32(Packus16(Nv12LumaWords(a.luma0, b.luma0), Nv12LumaWords(a.luma1, b.luma1)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), _mm256_castsi256_si128(luma));

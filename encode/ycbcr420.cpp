@@ -29,20 +29,20 @@ using namespace encode::lanes;
 template <typename V>
 struct StudioPixels {
     V luma0, luma1;  // per 32-bit lane, the three luma products of rows 0 and 1, summed
-    V br;            // [B, R] words, summed over the two rows
-    V g;             // [G, 0] words, summed over the two rows
+    V br;            // [B, R] words summed over the two rows, times 128
+    V g;             // [G, 0] words summed over the two rows, times 128
 };
 
 // x = [B << 8, R << 8], g = [G << 8, 0]: the three unsigned multiply-highs,
 // then one sum per pixel.
 template <typename V>
-inline V StudioLumaProducts(V x, V g) {
+PIXMILL_ENCODE_INLINE V StudioLumaProducts(V x, V g) {
     const V t = Add16(MulHiU16(x, Pair16<V>(3212, 8422)), MulHiU16(g, Pair16<V>(16515, 0)));
     return Madd16(t, Splat32<V>(0x00010001));
 }
 
 template <typename V>
-inline StudioPixels<V> LoadStudio(const uint8_t* s0, const uint8_t* s1) {
+PIXMILL_ENCODE_INLINE StudioPixels<V> LoadStudio(const uint8_t* s0, const uint8_t* s1) {
     const V v0 = Load<V>(s0), v1 = Load<V>(s1);
     const V gMask = Splat32<V>(0x0000FF00);
     const V x0 = Slli16<8>(v0), x1 = Slli16<8>(v1);
@@ -50,23 +50,25 @@ inline StudioPixels<V> LoadStudio(const uint8_t* s0, const uint8_t* s1) {
     StudioPixels<V> p;
     p.luma0 = StudioLumaProducts(x0, g0);
     p.luma1 = StudioLumaProducts(x1, g1);
-    p.br = Add16(Srli16<8>(x0), Srli16<8>(x1));
-    p.g = Add16(Srli16<8>(g0), Srli16<8>(g1));
+    // The rounding average of two channels times 256 is their exact sum
+    // times 128 (the sum times 256 is even).
+    p.br = AvgU16(x0, x1);
+    p.g = AvgU16(g0, g1);
     return p;
 }
 
 // Luma samples in 16-bit lanes from two vectors of product sums.
 template <typename V>
-inline V StudioLumaWords(V a, V b) {
+PIXMILL_ENCODE_INLINE V StudioLumaWords(V a, V b) {
     return Srli16<7>(Add16(Packs32(a, b), Pair16<V>(2112, 2112)));
 }
 
-// [Cb, Cr] words of the blocks whose sums are br = [SB, SR] and g = [SG, 0].
+// [Cb, Cr] words of the blocks whose sums are s = [SB, SR] << 5 and
+// g = [SG, 0] << 5.
 template <typename V>
-inline V StudioChromaWords(V br, V g) {
-    const V s = Slli16<5>(br);                                          // [SB, SR] << 5
-    const V swapped = Shuffle8(s, Bytes16<V>(kSwapWords));              // [SR, SB] << 5
-    const V sg = Shuffle8(Slli16<5>(g), Bytes16<V>(kDupLowWord));      // [SG, SG] << 5
+PIXMILL_ENCODE_INLINE V StudioChromaWords(V s, V g) {
+    const V swapped = Shuffle8(s, Bytes16<V>(kSwapWords));  // [SR, SB] << 5
+    const V sg = Shuffle8(g, Bytes16<V>(kDupLowWord));      // [SG, SG] << 5
     V c;
     if constexpr (kPlan.signedChroma) {
         c = Add16(MulHiS16(s, Pair16<V>(28770, 28770)), MulHiS16(swapped, Pair16<V>(-9699, -4653)));
@@ -81,12 +83,13 @@ inline V StudioChromaWords(V br, V g) {
 }
 
 template <typename V>
-inline V StudioBlocks(const StudioPixels<V>& a, const StudioPixels<V>& b) {
-    return StudioChromaWords(HAdd32(a.br, b.br), HAdd32(a.g, b.g));
+PIXMILL_ENCODE_INLINE V StudioBlocks(const StudioPixels<V>& a, const StudioPixels<V>& b) {
+    // Pair sums times 32 (at most 32640) before the horizontal sums.
+    return StudioChromaWords(HAdd32(Srli16<2>(a.br), Srli16<2>(b.br)), HAdd32(Srli16<2>(a.g), Srli16<2>(b.g)));
 }
 
 // 128-bit steps: 16, 8 and 4 pixels of both rows.
-inline void Studio16(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr) {
+PIXMILL_ENCODE_INLINE void Studio16(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr) {
     const auto a = LoadStudio<V128>(s0, s1), b = LoadStudio<V128>(s0 + 16, s1 + 16);
     const auto c = LoadStudio<V128>(s0 + 32, s1 + 32), d = LoadStudio<V128>(s0 + 48, s1 + 48);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y0),
@@ -98,7 +101,7 @@ inline void Studio16(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t*
     _mm_storel_epi64(reinterpret_cast<__m128i*>(cr), _mm_srli_si128(split, 8));
 }
 
-inline void Studio8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr) {
+PIXMILL_ENCODE_INLINE void Studio8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr) {
     const auto a = LoadStudio<V128>(s0, s1), b = LoadStudio<V128>(s0 + 16, s1 + 16);
     const V128 w0 = StudioLumaWords(a.luma0, b.luma0), w1 = StudioLumaWords(a.luma1, b.luma1);
     const V128 luma = Packus16(w0, w1);
@@ -110,7 +113,7 @@ inline void Studio8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* 
     Store4(cr, uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(split, 8))));
 }
 
-inline void Studio4(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr) {
+PIXMILL_ENCODE_INLINE void Studio4(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr) {
     const auto a = LoadStudio<V128>(s0, s1);
     const V128 luma = Packus16(StudioLumaWords(a.luma0, a.luma1), StudioLumaWords(a.luma0, a.luma1));
     Store4(y0, uint32_t(_mm_cvtsi128_si32(luma)));
@@ -123,31 +126,40 @@ inline void Studio4(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* 
 #endif
 
 #if PIXMILL_TIER >= 4
-// 256-bit steps: 32 and 16 pixels of both rows. Packing works per 128-bit
-// lane; Unlane32 restores the order of the 4-byte groups.
-inline void Studio32(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr) {
-    const auto a = LoadStudio<V256>(s0, s1), b = LoadStudio<V256>(s0 + 32, s1 + 32);
-    const auto c = LoadStudio<V256>(s0 + 64, s1 + 64), d = LoadStudio<V256>(s0 + 96, s1 + 96);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0),
-                        Unlane32(Packus16(StudioLumaWords(a.luma0, b.luma0), StudioLumaWords(c.luma0, d.luma0))));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1),
-                        Unlane32(Packus16(StudioLumaWords(a.luma1, b.luma1), StudioLumaWords(c.luma1, d.luma1))));
+// 256-bit steps: 32 and 16 pixels of both rows, built from halves of 16
+// pixels (two vectors per row). Packing works per 128-bit lane; Unlane32
+// restores the order of the 4-byte groups.
+struct StudioWide {
+    V256 luma0, luma1;  // luma words of rows 0 and 1
+    V256 chroma;        // [Cb, Cr] words of the 8 blocks
+};
+PIXMILL_ENCODE_INLINE StudioWide StudioWideHalf(const uint8_t* s0, const uint8_t* s1) {
+    const auto a = LoadStudio<V256>(s0, s1);
+    const auto b = LoadStudio<V256>(s0 + 32, s1 + 32);
+    return {StudioLumaWords(a.luma0, b.luma0), StudioLumaWords(a.luma1, b.luma1), StudioBlocks(a, b)};
+}
+
+PIXMILL_ENCODE_INLINE void Studio32(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
+                                    uint8_t* cr) {
+    const StudioWide h0 = StudioWideHalf(s0, s1);
+    const StudioWide h1 = StudioWideHalf(s0 + 64, s1 + 64);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0), Unlane32(Packus16(h0.luma0, h1.luma0)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1), Unlane32(Packus16(h0.luma1, h1.luma1)));
     // Cb, Cr pairs of blocks 0..15 in order, then per 128-bit lane the Cb
     // bytes before the Cr bytes, then the two Cb halves together.
-    const V256 pairs = Unlane32(Packus16(StudioBlocks(a, b), StudioBlocks(c, d)));
+    const V256 pairs = Unlane32(Packus16(h0.chroma, h1.chroma));
     const V256 split = _mm256_permute4x64_epi64(Shuffle8(pairs, Bytes16<V256>(kSplitPairs)), _MM_SHUFFLE(3, 1, 2, 0));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(cb), _mm256_castsi256_si128(split));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(cr), _mm256_extracti128_si256(split, 1));
 }
 
-inline void Studio16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
-                         uint8_t* cr) {
-    const auto a = LoadStudio<V256>(s0, s1), b = LoadStudio<V256>(s0 + 32, s1 + 32);
-    const V256 luma = Unlane32(Packus16(StudioLumaWords(a.luma0, b.luma0), StudioLumaWords(a.luma1, b.luma1)));
+PIXMILL_ENCODE_INLINE void Studio16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1,
+                                        uint8_t* cb, uint8_t* cr) {
+    const StudioWide h = StudioWideHalf(s0, s1);
+    const V256 luma = Unlane32(Packus16(h.luma0, h.luma1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), _mm256_castsi256_si128(luma));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y1), _mm256_extracti128_si256(luma, 1));
-    const V256 c = StudioBlocks(a, b);
-    const V128 pairs = _mm256_castsi256_si128(Unlane32(Packus16(c, c)));
+    const V128 pairs = _mm256_castsi256_si128(Unlane32(Packus16(h.chroma, h.chroma)));
     const V128 split = Shuffle8(pairs, Bytes16<V128>(kSplitPairs));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(cb), split);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(cr), _mm_srli_si128(split, 8));

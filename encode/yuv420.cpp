@@ -53,14 +53,14 @@ struct AnalogPixels {
 
 // lo = [B, R], v the pixels: m = three multiply-highs of the channels times 4.
 template <typename V>
-inline V AnalogM(V lo, V v) {
+PIXMILL_ENCODE_INLINE V AnalogM(V lo, V v) {
     const V g4 = And(Srli16<6>(v), Pair16<V>(0x3FC, 0));  // [G << 2, 0]
     const V t = Add16(MulHiU16(Slli16<2>(lo), Pair16<V>(3736, 9798)), MulHiU16(g4, Pair16<V>(19235, 0)));
     return Madd16(t, Splat32<V>(0x00010001));
 }
 
 template <typename V>
-inline AnalogPixels<V> LoadAnalog(const uint8_t* s0, const uint8_t* s1) {
+PIXMILL_ENCODE_INLINE AnalogPixels<V> LoadAnalog(const uint8_t* s0, const uint8_t* s1) {
     const V v0 = Load<V>(s0), v1 = Load<V>(s1);
     const V mask = Splat32<V>(0x00FF00FF);
     const V lo0 = And(v0, mask), lo1 = And(v1, mask);
@@ -74,7 +74,7 @@ inline AnalogPixels<V> LoadAnalog(const uint8_t* s0, const uint8_t* s1) {
 // [U, V] words (before the final clamp) of blocks with channel sums
 // br = [SB, SR] and m sums msum (32-bit).
 template <typename V>
-inline V AnalogChromaWords(V br, V msum) {
+PIXMILL_ENCODE_INLINE V AnalogChromaWords(V br, V msum) {
     const V f = Srli32<2>(msum);
     const V ff = Or(f, Slli32<16>(f));  // [F, F]
     const V d = Sub16(Srli16<1>(br), ff);
@@ -82,7 +82,7 @@ inline V AnalogChromaWords(V br, V msum) {
 }
 
 // 8 pixels of both rows from two 128-bit vectors per row.
-inline void Analog8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v) {
+PIXMILL_ENCODE_INLINE void Analog8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v) {
     const auto a = LoadAnalog<V128>(s0, s1), b = LoadAnalog<V128>(s0 + 16, s1 + 16);
     const V128 luma = Packus16(Srli16<1>(Packs32(a.m0, b.m0)), Srli16<1>(Packs32(a.m1, b.m1)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(y0), luma);
@@ -97,7 +97,7 @@ inline void Analog8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* 
 #if PIXMILL_TIER >= 4
 // 8 pixels of both rows from one 256-bit vector per row; the block sums come
 // from the two 128-bit halves, so the chroma of the step is 128-bit work.
-inline void Analog8Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v) {
+PIXMILL_ENCODE_INLINE void Analog8Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v) {
     const auto a = LoadAnalog<V256>(s0, s1);
     const V256 w = Srli16<1>(Packs32(a.m0, a.m1));
     const V128 luma = _mm256_castsi256_si128(Unlane32(Packus16(w, w)));
