@@ -200,27 +200,49 @@ PIXMILL_ENCODE_INLINE void Nv12Step8(const uint8_t* s0, const uint8_t* s1, uint8
 }
 
 #if PIXMILL_TIER >= 4
-// 16 pixels of both rows from two 256-bit vectors per row.
-PIXMILL_ENCODE_INLINE void Nv12Step16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* c) {
-    const auto a = LoadNv12<V256>(s0, s1), b = LoadNv12<V256>(s0 + 32, s1 + 32);
-    const V256 luma = Unlane32(Packus16(Nv12LumaWords(a.luma0, b.luma0), Nv12LumaWords(a.luma1, b.luma1)));
+// 16-pixel steps of both rows from two 256-bit vectors per row. Packing works
+// per 128-bit lane; Unlane32 restores the order of the 4-byte groups.
+struct Nv12Wide {
+    V256 luma0, luma1;  // luma words of rows 0 and 1
+    V256 chroma;        // [Cb, Cr] words of the 8 blocks
+};
+PIXMILL_ENCODE_INLINE Nv12Wide Nv12WideStep(const uint8_t* s0, const uint8_t* s1) {
+    const auto a = LoadNv12<V256>(s0, s1);
+    const auto b = LoadNv12<V256>(s0 + 32, s1 + 32);
+    return {Nv12LumaWords(a.luma0, b.luma0), Nv12LumaWords(a.luma1, b.luma1), Nv12Blocks(a, b)};
+}
+
+// Two steps, sharing the packing.
+PIXMILL_ENCODE_INLINE void Nv12TwoSteps(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* c) {
+    const Nv12Wide h0 = Nv12WideStep(s0, s1);
+    const Nv12Wide h1 = Nv12WideStep(s0 + 64, s1 + 64);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0), Unlane32(Packus16(h0.luma0, h1.luma0)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1), Unlane32(Packus16(h0.luma1, h1.luma1)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c), Unlane32(Packus16(h0.chroma, h1.chroma)));
+}
+
+PIXMILL_ENCODE_INLINE void Nv12Step16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1,
+                                          uint8_t* c) {
+    const Nv12Wide h = Nv12WideStep(s0, s1);
+    const V256 luma = Unlane32(Packus16(h.luma0, h.luma1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), _mm256_castsi256_si128(luma));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y1), _mm256_extracti128_si256(luma, 1));
-    const V256 w = Nv12Blocks(a, b);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), _mm256_castsi256_si128(Unlane32(Packus16(w, w))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), _mm256_castsi256_si128(Unlane32(Packus16(h.chroma, h.chroma))));
 }
 #endif
 
 void Nv12RowPair(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* c, int64_t e) {
     const int64_t vec = e / kVectorMultiple * kVectorMultiple;
     int64_t x = 0;
-    for (; x + 16 <= vec; x += 16) {
 #if PIXMILL_TIER >= 4
+    for (; x + 32 <= vec; x += 32) Nv12TwoSteps(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, c + x);
+    if (x + 16 <= vec) {
         Nv12Step16Wide(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, c + x);
-#else
-        Nv12Step16(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, c + x);
-#endif
+        x += 16;
     }
+#else
+    for (; x + 16 <= vec; x += 16) Nv12Step16(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, c + x);
+#endif
     if (x < vec) {
         Nv12Step8(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, c + x);
         x += 8;

@@ -95,21 +95,20 @@ PIXMILL_ENCODE_INLINE void Analog8(const uint8_t* s0, const uint8_t* s1, uint8_t
 #endif
 
 #if PIXMILL_TIER >= 4
-// 8 pixels of both rows from one 256-bit vector per row; the block sums come
-// from the two 128-bit halves, so the chroma of the step is 128-bit work.
-PIXMILL_ENCODE_INLINE void Analog8Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v) {
-    const auto a = LoadAnalog<V256>(s0, s1);
-    const V256 w = Srli16<1>(Packs32(a.m0, a.m1));
-    const V128 luma = _mm256_castsi256_si128(Unlane32(Packus16(w, w)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(y0), luma);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(y1), _mm_srli_si128(luma, 8));
-    const V256 msum = Add32(a.m0, a.m1);
-    const V128 br = HAdd32(_mm256_castsi256_si128(a.br), _mm256_extracti128_si256(a.br, 1));
-    const V128 m = HAdd32(_mm256_castsi256_si128(msum), _mm256_extracti128_si256(msum, 1));
-    const V128 c = AnalogChromaWords(br, m);
-    const V128 split = Shuffle8(Packus16(c, c), Bytes16<V128>(kSplitPairs));
-    Store4(u, uint32_t(_mm_cvtsi128_si32(split)));
-    Store4(v, uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(split, 8))));
+// Two 8-pixel steps of both rows, one 256-bit vector per row and step,
+// sharing the packing and the chroma arithmetic.
+PIXMILL_ENCODE_INLINE void Analog16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                                        uint8_t* v) {
+    const auto a = LoadAnalog<V256>(s0, s1), b = LoadAnalog<V256>(s0 + 32, s1 + 32);
+    const V256 luma =
+        Unlane32(Packus16(Srli16<1>(Packs32(a.m0, b.m0)), Srli16<1>(Packs32(a.m1, b.m1))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), _mm256_castsi256_si128(luma));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y1), _mm256_extracti128_si256(luma, 1));
+    const V256 c = AnalogChromaWords(HAdd32(a.br, b.br), HAdd32(Add32(a.m0, a.m1), Add32(b.m0, b.m1)));
+    const V128 pairs = _mm256_castsi256_si128(Unlane32(Packus16(c, c)));
+    const V128 split = Shuffle8(pairs, Bytes16<V128>(kSplitPairs));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(u), split);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_srli_si128(split, 8));
 }
 #endif
 
@@ -119,13 +118,12 @@ void AnalogRowPair(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y
     int64_t x = 0;
 #if PIXMILL_TIER >= 1
     const int64_t vec = e / kVectorMultiple * kVectorMultiple;
-    for (; x < vec; x += 8) {
 #if PIXMILL_TIER >= 4
-        Analog8Wide(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);
+    // The vector part is a multiple of 16: two steps per iteration.
+    for (; x < vec; x += 16) Analog16Wide(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);
 #else
-        Analog8(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);
+    for (; x < vec; x += 8) Analog8(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);
 #endif
-    }
 #endif
     AnalogScalarBlocks(s0, s1, y0, y1, u, v, x, e);
 }
