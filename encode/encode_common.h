@@ -48,6 +48,23 @@ inline void StudioScalarBlocks(const uint8_t* s0, const uint8_t* s1, uint8_t* y0
     }
 }
 
+#if PIXMILL_TIER == 0
+// Tier 0 computes the integer scalar forms four pixels per SSE2 vector, with
+// exact 32-bit products from pmaddwd. lo = [B, R] and hi = [G, A] words of
+// each pixel.
+PIXMILL_ENCODE_INLINE __m128i LowBytes16(__m128i v) { return _mm_and_si128(v, _mm_set1_epi32(0x00FF00FF)); }
+PIXMILL_ENCODE_INLINE __m128i HighBytes16(__m128i v) { return _mm_srli_epi16(v, 8); }
+// Sums of neighbouring pixels (two 16-bit channel sums per 32-bit lane) of x
+// (pixels 0..3) and y (pixels 4..7): blocks 0..3.
+PIXMILL_ENCODE_INLINE __m128i BlockSums4(__m128i x, __m128i y) {
+    const __m128i sx = _mm_add_epi32(x, _mm_srli_epi64(x, 32)), sy = _mm_add_epi32(y, _mm_srli_epi64(y, 32));
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(sx), _mm_castsi128_ps(sy), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+PIXMILL_ENCODE_INLINE __m128i Words(int lo, int hi) {
+    return _mm_set1_epi32(int(uint32_t(uint16_t(lo)) | uint32_t(uint16_t(hi)) << 16));
+}
+#endif
+
 inline void Store2(uint8_t* p, uint32_t v) {
     const uint16_t w = uint16_t(v);
     std::memcpy(p, &w, 2);

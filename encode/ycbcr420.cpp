@@ -1,6 +1,7 @@
 // BgraToYCbCr420: BGRA to studio-range Y, Cb, Cr planes, chroma per 2 x 2 block.
 //
-// Tier 0 uses the integer scalar form for every column. Tiers 1 to 3 use the
+// Tier 0 uses the integer scalar form for every column (8 pixels per SSE2
+// step, exact 32-bit products). Tiers 1 to 3 use the
 // 16-bit multiply-high vector form up to the last multiple of 4 columns of the
 // even width (16, then 8, then 4 pixels per step) and the scalar form for a
 // last block; tiers 4 and 5 use their own vector form (signed chroma products,
@@ -21,6 +22,45 @@ struct StudioPlan {
 };
 constexpr StudioPlan kStudioPlans[6] = {{0, false}, {4, false}, {4, false}, {4, false}, {16, true}, {16, true}};
 constexpr StudioPlan kPlan = kStudioPlans[kTier];
+
+#if PIXMILL_TIER == 0
+// Luma of 4 pixels, 32-bit lanes. 33030 does not fit a signed word: twice 16515.
+PIXMILL_ENCODE_INLINE __m128i ScalarLuma4(__m128i lo, __m128i hi) {
+    const __m128i y = _mm_add_epi32(_mm_madd_epi16(lo, Words(6423, 16843)),
+                                    _mm_slli_epi32(_mm_madd_epi16(hi, Words(16515, 0)), 1));
+    return _mm_srai_epi32(_mm_add_epi32(y, _mm_set1_epi32(1081344)), 16);
+}
+
+// 8 pixels of both rows in the integer scalar form.
+PIXMILL_ENCODE_INLINE void Scalar8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
+                                   uint8_t* cr) {
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + 16));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 16));
+    const __m128i la0 = LowBytes16(a0), lb0 = LowBytes16(b0), la1 = LowBytes16(a1), lb1 = LowBytes16(b1);
+    const __m128i ha0 = HighBytes16(a0), hb0 = HighBytes16(b0), ha1 = HighBytes16(a1), hb1 = HighBytes16(b1);
+    const __m128i luma = _mm_packus_epi16(_mm_packs_epi32(ScalarLuma4(la0, ha0), ScalarLuma4(lb0, hb0)),
+                                          _mm_packs_epi32(ScalarLuma4(la1, ha1), ScalarLuma4(lb1, hb1)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(y0), luma);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(y1), _mm_srli_si128(luma, 8));
+    const __m128i br = BlockSums4(_mm_add_epi16(la0, la1), _mm_add_epi16(lb0, lb1));  // [SB, SR]
+    const __m128i ga = BlockSums4(_mm_add_epi16(ha0, ha1), _mm_add_epi16(hb0, hb1));  // [SG, SA]
+    const __m128i offset = _mm_set1_epi32(33587200);
+    const __m128i vcb = _mm_srai_epi32(
+        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(br, Words(28770, -9699)), _mm_madd_epi16(ga, Words(-19071, 0))),
+                      offset),
+        18);
+    const __m128i vcr = _mm_srai_epi32(
+        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(br, Words(-4653, 28770)), _mm_madd_epi16(ga, Words(-24117, 0))),
+                      offset),
+        18);
+    const __m128i w = _mm_packs_epi32(vcb, vcr);
+    const __m128i c = _mm_packus_epi16(w, w);
+    Store4(cb, uint32_t(_mm_cvtsi128_si32(c)));
+    Store4(cr, uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(c, 4))));
+}
+#endif
 
 #if PIXMILL_TIER >= 1
 using namespace encode::lanes;
@@ -170,7 +210,9 @@ PIXMILL_ENCODE_INLINE void Studio16Wide(const uint8_t* s0, const uint8_t* s1, ui
 void StudioRowPair(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr,
                    int64_t e) {
     int64_t x = 0;
-#if PIXMILL_TIER >= 4
+#if PIXMILL_TIER == 0
+    for (; x + 8 <= e; x += 8) Scalar8(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
+#elif PIXMILL_TIER >= 4
     const int64_t vec = e / kPlan.vectorMultiple * kPlan.vectorMultiple;
     for (; x + 32 <= vec; x += 32) Studio32(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
     if (x < vec) {

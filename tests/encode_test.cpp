@@ -3,6 +3,7 @@
 // models and the validation order of each export.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -44,8 +45,9 @@ void Extremes(GuardedImage& img, uint32_t seed) {
 // the source mapping, so reading them faults at the guard page (Place::End).
 // Every accessible byte of every destination is compared with the model, which
 // checks the written samples and the untouched sentinels at once.
+using Filler = void (*)(GuardedImage&, uint32_t);
 void RunCase(int ordinal, int tier, void* fn, int width, int height, const Layout& l, Place place, uint32_t seed,
-             bool extremes = false) {
+             Filler fill = nullptr) {
     const int e = width & ~1, rows = height & ~1;
     const int chromaBytes = ordinal == 10 ? e : e / 2;
     GuardedImage src(4 * size_t(e), rows, int64_t(l.srcSign) * (4 * width + l.srcPad), place);
@@ -54,7 +56,7 @@ void RunCase(int ordinal, int tier, void* fn, int width, int height, const Layou
     GuardedImage c2(ordinal == 10 ? 1 : chromaBytes, rows / 2, int64_t(l.chromaSign) * (chromaBytes + 2 * l.chromaPad),
                     place);
     src.Randomise(seed);
-    if (extremes) Extremes(src, seed);
+    if (fill) fill(src, seed);
     luma.Randomise(seed + 1);
     c1.Randomise(seed + 2);
     c2.Randomise(seed + 3);
@@ -88,6 +90,48 @@ void RunCase(int ordinal, int tier, void* fn, int width, int height, const Layou
     ASSERT_TRUE(src.Bytes() == srcCopy) << "source written";
 }
 
+// Colours at the exact rounding boundaries of the integer scalar forms, where
+// an offset or coefficient off by one changes the result: the luma numerator
+// of each export, and for blocks of four equal pixels the Cb and Cr
+// numerators, a multiple of 65536 (2^18 for the block sums). Each is solved
+// for one channel through the inverse of its odd coefficient modulo 65536.
+uint32_t InverseMod65536(uint32_t odd) {
+    uint32_t x = odd;  // Newton steps double the correct low bits
+    for (int i = 0; i < 5; ++i) x *= 2 - odd * x;
+    return x & 0xFFFF;
+}
+const std::vector<std::array<uint8_t, 3>>& BoundaryColours() {
+    static const std::vector<std::array<uint8_t, 3>> colours = [] {
+        std::vector<std::array<uint8_t, 3>> c;
+        const auto solve = [](int64_t rest, uint32_t coefficient) {  // x with coefficient * x + rest = 0 mod 65536
+            return uint32_t((uint64_t(-rest) & 0xFFFF) * InverseMod65536(coefficient) & 0xFFFF);
+        };
+        for (int p = 0; p < 256; ++p)
+            for (int q = 0; q < 256; ++q) {
+                uint32_t x;
+                // Studio luma, solved for R; Cb (SB = 4B ...) for R; Cr for B.
+                if ((x = solve(6423 * p + 33030 * q + 1081344, 16843)) < 256) c.push_back({uint8_t(p), uint8_t(q), uint8_t(x)});
+                if ((x = solve(-(28770 * p - 19071 * q + 8396800), 9699)) < 256) c.push_back({uint8_t(p), uint8_t(q), uint8_t(x)});
+                if ((x = solve(-(28770 * p - 24117 * q + 8396800), 4653)) < 256) c.push_back({uint8_t(x), uint8_t(q), uint8_t(p)});
+                // Analog luma, solved for R.
+                if ((x = solve(7471 * p + 38470 * q, 19595)) < 256) c.push_back({uint8_t(p), uint8_t(q), uint8_t(x)});
+            }
+        return c;
+    }();
+    return colours;
+}
+// Fills the source with 2 x 2 blocks of boundary colours, in order from `seed`.
+void BoundaryBlocks(GuardedImage& img, uint32_t seed) {
+    const auto& colours = BoundaryColours();
+    size_t k = seed;
+    for (int y = 0; y + 1 < img.height(); y += 2)
+        for (size_t x = 0; x + 8 <= img.rowBytes(); x += 8, ++k) {
+            const auto& c = colours[k % colours.size()];
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 8; dx += 4) std::memcpy(img.row(y + dy) + x + dx, c.data(), 3);
+        }
+}
+
 class Encode : public TierTest {
 protected:
     void* Fn(int ordinal) const { return Variant<void>(ordinal, GetParam()); }
@@ -118,13 +162,26 @@ protected:
         const int sizes[][2] = {{200, 9}, {255, 6}, {1026, 4}, {97, 13}};
         uint32_t seed = 11;
         for (const auto& s : sizes)
-            for (bool extremes : {false, true}) {
+            for (Filler extremes : {Filler(nullptr), Filler(Extremes)}) {
                 RunCase(ordinal, tier(), fn, s[0], s[1], kLayouts[1], Place::End, ++seed, extremes);
                 RunCase(ordinal, tier(), fn, s[0], s[1], kLayouts[2], Place::Start, ++seed, extremes);
                 if (HasFatalFailure()) return;
             }
     }
 };
+
+// Every boundary colour once through the scalar form of every tier (width 2)
+// and through the vector and scalar parts of a row (width 70).
+TEST_P(Encode, RoundingBoundariesMatchModel) {
+    const int blocks = int(BoundaryColours().size());
+    ASSERT_GT(blocks, 500);
+    for (int ordinal : {8, 9, 10}) {
+        void* fn = Fn(ordinal);
+        RunCase(ordinal, tier(), fn, 2, 2 * blocks, kLayouts[0], Place::End, 0, BoundaryBlocks);
+        RunCase(ordinal, tier(), fn, 70, 2 * (blocks / 35 + 1), kLayouts[1], Place::Start, 3, BoundaryBlocks);
+        if (HasFatalFailure()) return;
+    }
+}
 
 TEST_P(Encode, YCbCr420MatchesModelAcrossSplits) { AcrossSplits(8); }
 TEST_P(Encode, Yuv420MatchesModelAcrossSplits) { AcrossSplits(9); }
