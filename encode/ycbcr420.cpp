@@ -1,10 +1,9 @@
 // BgraToYCbCr420: BGRA to studio-range Y, Cb, Cr planes, chroma per 2 x 2 block.
 //
 // Tier 0 uses the integer scalar form for every column (8 pixels per SSE2
-// step, exact 32-bit products). Tiers 1 to 3 use the
-// 16-bit multiply-high vector form up to the last multiple of 4 columns of the
-// even width (16, then 8, then 4 pixels per step) and the scalar form for a
-// last block; tiers 4 and 5 use their own vector form (signed chroma products,
+// step, exact 32-bit products). Tiers 1 to 3 use the 16-bit multiply-high
+// vector form up to the last multiple of 4 columns of the even width (16, then
+// 8, then 4 pixels per step) and the scalar form for a last block; tiers 4 and 5 use their own vector form (signed chroma products,
 // floored, half-unit offset) up to the last multiple of 16 columns (32, then
 // 16 pixels per step) and the scalar form for the rest. A block and its four
 // luma samples always go through the same form.
