@@ -138,28 +138,30 @@ constexpr int kVectorMultiple = kNv12VectorMultiples[kTier];
 template <typename V>
 struct Nv12Pixels {
     V luma0, luma1;  // per 32-bit lane, the three rounded luma products of rows 0 and 1, summed
-    V br;            // [B, R] words, summed over the two rows
-    V g;             // [G, 0] words, summed over the two rows
+    V br;            // [B, R] words summed over the two rows, times 64
+    V g;             // [G, 0] words summed over the two rows, times 64
 };
 
-// lo = [B, R], g7 = [G << 7, 0].
+// x7 = [B << 7, R << 7], g7 = [G << 7, 0].
 template <typename V>
-PIXMILL_ENCODE_INLINE V Nv12LumaProducts(V lo, V g7) {
-    const V t = Add16(MulHrs16(Slli16<7>(lo), Pair16<V>(1606, 4211)), MulHrs16(g7, Pair16<V>(8258, 0)));
+PIXMILL_ENCODE_INLINE V Nv12LumaProducts(V x7, V g7) {
+    const V t = Add16(MulHrs16(x7, Pair16<V>(1606, 4211)), MulHrs16(g7, Pair16<V>(8258, 0)));
     return Madd16(t, Splat32<V>(0x00010001));
 }
 
 template <typename V>
 PIXMILL_ENCODE_INLINE Nv12Pixels<V> LoadNv12(const uint8_t* s0, const uint8_t* s1) {
     const V v0 = Load<V>(s0), v1 = Load<V>(s1);
-    const V mask = Splat32<V>(0x00FF00FF), gMask = Pair16<V>(0x7F80, 0);
-    const V lo0 = And(v0, mask), lo1 = And(v1, mask);
+    const V mask = Splat32<V>(0x7F807F80), gMask = Pair16<V>(0x7F80, 0);
+    const V x0 = And(Slli16<7>(v0), mask), x1 = And(Slli16<7>(v1), mask);
     const V g0 = And(Srli16<1>(v0), gMask), g1 = And(Srli16<1>(v1), gMask);
     Nv12Pixels<V> p;
-    p.luma0 = Nv12LumaProducts(lo0, g0);
-    p.luma1 = Nv12LumaProducts(lo1, g1);
-    p.br = Add16(lo0, lo1);
-    p.g = Add16(Srli16<7>(g0), Srli16<7>(g1));
+    p.luma0 = Nv12LumaProducts(x0, g0);
+    p.luma1 = Nv12LumaProducts(x1, g1);
+    // The rounding average of two channels times 128 is their exact sum
+    // times 64.
+    p.br = AvgU16(x0, x1);
+    p.g = AvgU16(g0, g1);
     return p;
 }
 
@@ -171,9 +173,10 @@ PIXMILL_ENCODE_INLINE V Nv12LumaWords(V a, V b) {
 // [Cb, Cr] words of the blocks of a and b.
 template <typename V>
 PIXMILL_ENCODE_INLINE V Nv12Blocks(const Nv12Pixels<V>& a, const Nv12Pixels<V>& b) {
-    const V s = Slli16<5>(HAdd32(a.br, b.br));                                         // [SB, SR] << 5
-    const V swapped = Shuffle8(s, Bytes16<V>(kSwapWords));                             // [SR, SB] << 5
-    const V sg = Shuffle8(Slli16<5>(HAdd32(a.g, b.g)), Bytes16<V>(kDupLowWord));      // [SG, SG] << 5
+    // Pair sums times 32 (at most 32640) before the horizontal sums.
+    const V s = HAdd32(Srli16<1>(a.br), Srli16<1>(b.br));                                    // [SB, SR] << 5
+    const V swapped = Shuffle8(s, Bytes16<V>(kSwapWords));                                    // [SR, SB] << 5
+    const V sg = Shuffle8(HAdd32(Srli16<1>(a.g), Srli16<1>(b.g)), Bytes16<V>(kDupLowWord));  // [SG, SG] << 5
     V c = Sub16(MulHrs16(s, Pair16<V>(7193, 7193)), MulHrs16(swapped, Pair16<V>(2425, 1163)));
     c = Sub16(c, MulHrs16(sg, Pair16<V>(4768, 6029)));
     return Srai16<6>(Add16(c, Pair16<V>(8194, 8194)));
