@@ -23,8 +23,13 @@ struct Frame {
     int w, h;
     std::vector<uint8_t> src, y, u, v, uv;
     Frame(int width, int height)
-        : w(width), h(height), src(size_t(4) * width * height), y(size_t(width) * height),
-          u(size_t(width / 2) * (height / 2)), v(u.size()), uv(size_t(width) * (height / 2)) {
+        : w(width),
+          h(height),
+          src(size_t(4) * width * height),
+          y(size_t(width) * height),
+          u(size_t(width / 2) * (height / 2)),
+          v(u.size()),
+          uv(size_t(width) * (height / 2)) {
         uint32_t s = 12345;
         for (auto& b : src) {
             s = s * 1664525u + 1013904223u;

@@ -25,14 +25,18 @@ inline uint8_t* RowAt(uint8_t* base, int32_t step, int64_t y) { return base + in
 // Integer scalar form of the studio-range model: luma per pixel, chroma per
 // 2 x 2 block from the channel sums (0..1020). Arithmetic shifts throughout.
 inline uint8_t StudioLuma(int b, int g, int r) { return uint8_t((6423 * b + 33030 * g + 16843 * r + 1081344) >> 16); }
-inline uint8_t StudioCb(int sb, int sg, int sr) { return uint8_t((28770 * sb - 19071 * sg - 9699 * sr + 33587200) >> 18); }
-inline uint8_t StudioCr(int sb, int sg, int sr) { return uint8_t((28770 * sr - 24117 * sg - 4653 * sb + 33587200) >> 18); }
+inline uint8_t StudioCb(int sb, int sg, int sr) {
+    return uint8_t((28770 * sb - 19071 * sg - 9699 * sr + 33587200) >> 18);
+}
+inline uint8_t StudioCr(int sb, int sg, int sr) {
+    return uint8_t((28770 * sr - 24117 * sg - 4653 * sb + 33587200) >> 18);
+}
 
 // Integer scalar form for the blocks of source columns [x, e) of one row
 // pair. Chroma of block j goes to cb[j * chromaPitch] and cr[j * chromaPitch]
 // (pitch 1 for planes, 2 for interleaved Cb/Cr pairs).
-inline void StudioScalarBlocks(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
-                               uint8_t* cr, int chromaPitch, int64_t x, int64_t e) {
+inline void StudioScalarBlocks(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr,
+                               int chromaPitch, int64_t x, int64_t e) {
     for (; x < e; x += 2) {
         const uint8_t* a = s0 + 4 * x;
         const uint8_t* b = s1 + 4 * x;
@@ -78,30 +82,53 @@ using V128 = __m128i;
 template <typename V>
 V Load(const uint8_t* p);
 template <>
-inline V128 Load<V128>(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline V128 Load<V128>(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 template <typename V>
 V Splat32(uint32_t v);
 template <>
-inline V128 Splat32<V128>(uint32_t v) { return _mm_set1_epi32(int(v)); }
+inline V128 Splat32<V128>(uint32_t v) {
+    return _mm_set1_epi32(int(v));
+}
 // Both 16-bit halves of every 32-bit lane: lo in the even word, hi in the odd.
 template <typename V>
-inline V Pair16(int lo, int hi) { return Splat32<V>(uint32_t(uint16_t(lo)) | uint32_t(uint16_t(hi)) << 16); }
+inline V Pair16(int lo, int hi) {
+    return Splat32<V>(uint32_t(uint16_t(lo)) | uint32_t(uint16_t(hi)) << 16);
+}
 // A byte shuffle repeated in every 128-bit lane.
 template <typename V>
 V Bytes16(const int8_t (&b)[16]);
 template <>
-inline V128 Bytes16<V128>(const int8_t (&b)[16]) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)); }
+inline V128 Bytes16<V128>(const int8_t (&b)[16]) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+}
 
 inline V128 And(V128 a, V128 b) { return _mm_and_si128(a, b); }
 inline V128 Or(V128 a, V128 b) { return _mm_or_si128(a, b); }
 inline V128 Add16(V128 a, V128 b) { return _mm_add_epi16(a, b); }
 inline V128 Sub16(V128 a, V128 b) { return _mm_sub_epi16(a, b); }
 inline V128 Add32(V128 a, V128 b) { return _mm_add_epi32(a, b); }
-template <int n> inline V128 Slli16(V128 a) { return _mm_slli_epi16(a, n); }
-template <int n> inline V128 Srli16(V128 a) { return _mm_srli_epi16(a, n); }
-template <int n> inline V128 Srai16(V128 a) { return _mm_srai_epi16(a, n); }
-template <int n> inline V128 Slli32(V128 a) { return _mm_slli_epi32(a, n); }
-template <int n> inline V128 Srli32(V128 a) { return _mm_srli_epi32(a, n); }
+template <int n>
+inline V128 Slli16(V128 a) {
+    return _mm_slli_epi16(a, n);
+}
+template <int n>
+inline V128 Srli16(V128 a) {
+    return _mm_srli_epi16(a, n);
+}
+template <int n>
+inline V128 Srai16(V128 a) {
+    return _mm_srai_epi16(a, n);
+}
+template <int n>
+inline V128 Slli32(V128 a) {
+    return _mm_slli_epi32(a, n);
+}
+template <int n>
+inline V128 Srli32(V128 a) {
+    return _mm_srli_epi32(a, n);
+}
 inline V128 MulHiU16(V128 a, V128 b) { return _mm_mulhi_epu16(a, b); }
 inline V128 MulHiS16(V128 a, V128 b) { return _mm_mulhi_epi16(a, b); }
 inline V128 MulHrs16(V128 a, V128 b) { return _mm_mulhrs_epi16(a, b); }
@@ -116,9 +143,13 @@ inline V128 Shuffle8(V128 a, V128 m) { return _mm_shuffle_epi8(a, m); }
 #if PIXMILL_TIER >= 4
 using V256 = __m256i;
 template <>
-inline V256 Load<V256>(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline V256 Load<V256>(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
 template <>
-inline V256 Splat32<V256>(uint32_t v) { return _mm256_set1_epi32(int(v)); }
+inline V256 Splat32<V256>(uint32_t v) {
+    return _mm256_set1_epi32(int(v));
+}
 template <>
 inline V256 Bytes16<V256>(const int8_t (&b)[16]) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
@@ -128,11 +159,26 @@ inline V256 Or(V256 a, V256 b) { return _mm256_or_si256(a, b); }
 inline V256 Add16(V256 a, V256 b) { return _mm256_add_epi16(a, b); }
 inline V256 Sub16(V256 a, V256 b) { return _mm256_sub_epi16(a, b); }
 inline V256 Add32(V256 a, V256 b) { return _mm256_add_epi32(a, b); }
-template <int n> inline V256 Slli16(V256 a) { return _mm256_slli_epi16(a, n); }
-template <int n> inline V256 Srli16(V256 a) { return _mm256_srli_epi16(a, n); }
-template <int n> inline V256 Srai16(V256 a) { return _mm256_srai_epi16(a, n); }
-template <int n> inline V256 Slli32(V256 a) { return _mm256_slli_epi32(a, n); }
-template <int n> inline V256 Srli32(V256 a) { return _mm256_srli_epi32(a, n); }
+template <int n>
+inline V256 Slli16(V256 a) {
+    return _mm256_slli_epi16(a, n);
+}
+template <int n>
+inline V256 Srli16(V256 a) {
+    return _mm256_srli_epi16(a, n);
+}
+template <int n>
+inline V256 Srai16(V256 a) {
+    return _mm256_srai_epi16(a, n);
+}
+template <int n>
+inline V256 Slli32(V256 a) {
+    return _mm256_slli_epi32(a, n);
+}
+template <int n>
+inline V256 Srli32(V256 a) {
+    return _mm256_srli_epi32(a, n);
+}
 inline V256 MulHiU16(V256 a, V256 b) { return _mm256_mulhi_epu16(a, b); }
 inline V256 MulHiS16(V256 a, V256 b) { return _mm256_mulhi_epi16(a, b); }
 inline V256 MulHrs16(V256 a, V256 b) { return _mm256_mulhrs_epi16(a, b); }

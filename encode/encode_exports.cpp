@@ -14,7 +14,7 @@ PIXMILL_DEFINE_EXPORT(BgraToYuv420,
                        ImageSize size),
                       (src, srcStep, dstPlanes, dstSteps, size), PIXMILL_TIER_ENTRIES(BgraToYuv420))
 PIXMILL_DEFINE_EXPORT(BgraToNv12,
-                      (const uint8_t* src, int32_t srcStep, uint8_t* dstLuma, int32_t dstLumaStep,
-                       uint8_t* dstChroma, int32_t dstChromaStep, ImageSize size),
+                      (const uint8_t* src, int32_t srcStep, uint8_t* dstLuma, int32_t dstLumaStep, uint8_t* dstChroma,
+                       int32_t dstChromaStep, ImageSize size),
                       (src, srcStep, dstLuma, dstLumaStep, dstChroma, dstChromaStep, size),
                       PIXMILL_TIER_ENTRIES(BgraToNv12))

@@ -16,18 +16,18 @@ using namespace encode;
 
 #if PIXMILL_TIER == 0
 // binary32 constants, exact bit patterns.
-constexpr float kLumaR = 0x1.072b02p-2f;    // 0.257  0x3E839581
-constexpr float kLumaG = 0x1.020c4ap-1f;    // 0.504  0x3F010625
-constexpr float kLumaB = 0x1.916872p-4f;    // 0.098  0x3DC8B439
-constexpr float kLumaOffset = 16.5f;        //        0x41840000
-constexpr float k439 = 0x1.c18938p-2f;      // 0.439  0x3EE0C49C
-constexpr float kMinus148 = -0x1.2f1aap-3f; // -0.148 0xBE178D50
-constexpr float k291 = 0x1.29fbe8p-2f;      // 0.291  0x3E94FDF4
-constexpr float k071 = 0x1.22d0e6p-4f;      // 0.071  0x3D916873
-constexpr float k368 = 0x1.78d4fep-2f;      // 0.368  0x3EBC6A7F
-constexpr float k512 = 512.0f;              //        0x44000000
-constexpr float kQuarter = 0.25f;           //        0x3E800000
-constexpr float kHalf = 0.5f;               //        0x3F000000
+constexpr float kLumaR = 0x1.072b02p-2f;     // 0.257  0x3E839581
+constexpr float kLumaG = 0x1.020c4ap-1f;     // 0.504  0x3F010625
+constexpr float kLumaB = 0x1.916872p-4f;     // 0.098  0x3DC8B439
+constexpr float kLumaOffset = 16.5f;         //        0x41840000
+constexpr float k439 = 0x1.c18938p-2f;       // 0.439  0x3EE0C49C
+constexpr float kMinus148 = -0x1.2f1aap-3f;  // -0.148 0xBE178D50
+constexpr float k291 = 0x1.29fbe8p-2f;       // 0.291  0x3E94FDF4
+constexpr float k071 = 0x1.22d0e6p-4f;       // 0.071  0x3D916873
+constexpr float k368 = 0x1.78d4fep-2f;       // 0.368  0x3EBC6A7F
+constexpr float k512 = 512.0f;               //        0x44000000
+constexpr float kQuarter = 0.25f;            //        0x3E800000
+constexpr float kHalf = 0.5f;                //        0x3F000000
 
 // Block pixel 0 adds the red product first, pixels 1 to 3 the green one.
 PIXMILL_ENCODE_INLINE uint8_t FloatLumaPixel0(const uint8_t* p) {
@@ -175,7 +175,7 @@ template <typename V>
 PIXMILL_ENCODE_INLINE V Nv12Blocks(const Nv12Pixels<V>& a, const Nv12Pixels<V>& b) {
     // Pair sums times 32 (at most 32640) before the horizontal sums.
     const V s = HAdd32(Srli16<1>(a.br), Srli16<1>(b.br));                                    // [SB, SR] << 5
-    const V swapped = Shuffle8(s, Bytes16<V>(kSwapWords));                                    // [SR, SB] << 5
+    const V swapped = Shuffle8(s, Bytes16<V>(kSwapWords));                                   // [SR, SB] << 5
     const V sg = Shuffle8(HAdd32(Srli16<1>(a.g), Srli16<1>(b.g)), Bytes16<V>(kDupLowWord));  // [SG, SG] << 5
     V c = Sub16(MulHrs16(s, Pair16<V>(7193, 7193)), MulHrs16(swapped, Pair16<V>(2425, 1163)));
     c = Sub16(c, MulHrs16(sg, Pair16<V>(4768, 6029)));
@@ -224,8 +224,7 @@ PIXMILL_ENCODE_INLINE void Nv12TwoSteps(const uint8_t* s0, const uint8_t* s1, ui
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(c), Unlane32(Packus16(h0.chroma, h1.chroma)));
 }
 
-PIXMILL_ENCODE_INLINE void Nv12Step16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1,
-                                          uint8_t* c) {
+PIXMILL_ENCODE_INLINE void Nv12Step16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* c) {
     const Nv12Wide h = Nv12WideStep(s0, s1);
     const V256 luma = Unlane32(Packus16(h.luma0, h.luma1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), _mm256_castsi256_si128(luma));

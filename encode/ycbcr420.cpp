@@ -3,10 +3,11 @@
 // Tier 0 uses the integer scalar form for every column (8 pixels per SSE2
 // step, exact 32-bit products). Tiers 1 to 3 use the 16-bit multiply-high
 // vector form up to the last multiple of 4 columns of the even width (16, then
-// 8, then 4 pixels per step) and the scalar form for a last block; tiers 4 and 5 use their own vector form (signed chroma products,
-// floored, half-unit offset) up to the last multiple of 16 columns (32, then
-// 16 pixels per step) and the scalar form for the rest. A block and its four
-// luma samples always go through the same form.
+// 8, then 4 pixels per step) and the scalar form for a last block; tiers 4
+// and 5 use their own vector form (signed chroma products, floored, half-unit
+// offset) up to the last multiple of 16 columns (32, then 16 pixels per step)
+// and the scalar form for the rest. A block and its four luma samples always
+// go through the same form.
 #include "encode/encode_common.h"
 
 namespace pixmill {
@@ -25,8 +26,8 @@ constexpr StudioPlan kPlan = kStudioPlans[kTier];
 #if PIXMILL_TIER == 0
 // Luma of 4 pixels, 32-bit lanes. 33030 does not fit a signed word: twice 16515.
 PIXMILL_ENCODE_INLINE __m128i ScalarLuma4(__m128i lo, __m128i hi) {
-    const __m128i y = _mm_add_epi32(_mm_madd_epi16(lo, Words(6423, 16843)),
-                                    _mm_slli_epi32(_mm_madd_epi16(hi, Words(16515, 0)), 1));
+    const __m128i y =
+        _mm_add_epi32(_mm_madd_epi16(lo, Words(6423, 16843)), _mm_slli_epi32(_mm_madd_epi16(hi, Words(16515, 0)), 1));
     return _mm_srai_epi32(_mm_add_epi32(y, _mm_set1_epi32(1081344)), 16);
 }
 
@@ -128,7 +129,8 @@ PIXMILL_ENCODE_INLINE V StudioBlocks(const StudioPixels<V>& a, const StudioPixel
 }
 
 // 128-bit steps: 16, 8 and 4 pixels of both rows.
-PIXMILL_ENCODE_INLINE void Studio16(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr) {
+PIXMILL_ENCODE_INLINE void Studio16(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
+                                    uint8_t* cr) {
     const auto a = LoadStudio<V128>(s0, s1), b = LoadStudio<V128>(s0 + 16, s1 + 16);
     const auto c = LoadStudio<V128>(s0 + 32, s1 + 32), d = LoadStudio<V128>(s0 + 48, s1 + 48);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y0),
@@ -140,7 +142,8 @@ PIXMILL_ENCODE_INLINE void Studio16(const uint8_t* s0, const uint8_t* s1, uint8_
     _mm_storel_epi64(reinterpret_cast<__m128i*>(cr), _mm_srli_si128(split, 8));
 }
 
-PIXMILL_ENCODE_INLINE void Studio8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr) {
+PIXMILL_ENCODE_INLINE void Studio8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
+                                   uint8_t* cr) {
     const auto a = LoadStudio<V128>(s0, s1), b = LoadStudio<V128>(s0 + 16, s1 + 16);
     const V128 w0 = StudioLumaWords(a.luma0, b.luma0), w1 = StudioLumaWords(a.luma1, b.luma1);
     const V128 luma = Packus16(w0, w1);
@@ -152,7 +155,8 @@ PIXMILL_ENCODE_INLINE void Studio8(const uint8_t* s0, const uint8_t* s1, uint8_t
     Store4(cr, uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(split, 8))));
 }
 
-PIXMILL_ENCODE_INLINE void Studio4(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr) {
+PIXMILL_ENCODE_INLINE void Studio4(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
+                                   uint8_t* cr) {
     const auto a = LoadStudio<V128>(s0, s1);
     const V128 luma = Packus16(StudioLumaWords(a.luma0, a.luma1), StudioLumaWords(a.luma0, a.luma1));
     Store4(y0, uint32_t(_mm_cvtsi128_si32(luma)));
@@ -192,8 +196,8 @@ PIXMILL_ENCODE_INLINE void Studio32(const uint8_t* s0, const uint8_t* s1, uint8_
     _mm_storeu_si128(reinterpret_cast<__m128i*>(cr), _mm256_extracti128_si256(split, 1));
 }
 
-PIXMILL_ENCODE_INLINE void Studio16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1,
-                                        uint8_t* cb, uint8_t* cr) {
+PIXMILL_ENCODE_INLINE void Studio16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
+                                        uint8_t* cr) {
     const StudioWide h = StudioWideHalf(s0, s1);
     const V256 luma = Unlane32(Packus16(h.luma0, h.luma1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), _mm256_castsi256_si128(luma));

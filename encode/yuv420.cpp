@@ -45,7 +45,8 @@ void AnalogScalarBlocks(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8
 #if PIXMILL_TIER == 0
 // Yraw of 4 pixels, 32-bit lanes. 38470 does not fit a signed word: twice 19235.
 PIXMILL_ENCODE_INLINE __m128i ScalarRaw4(__m128i lo, __m128i hi) {
-    return _mm_add_epi32(_mm_madd_epi16(lo, Words(7471, 19595)), _mm_slli_epi32(_mm_madd_epi16(hi, Words(19235, 0)), 1));
+    return _mm_add_epi32(_mm_madd_epi16(lo, Words(7471, 19595)),
+                         _mm_slli_epi32(_mm_madd_epi16(hi, Words(19235, 0)), 1));
 }
 
 // 8 pixels of both rows in the integer scalar form.
@@ -58,9 +59,8 @@ PIXMILL_ENCODE_INLINE void Scalar8(const uint8_t* s0, const uint8_t* s1, uint8_t
     const __m128i la0 = LowBytes16(a0), lb0 = LowBytes16(b0), la1 = LowBytes16(a1), lb1 = LowBytes16(b1);
     const __m128i ra0 = ScalarRaw4(la0, HighBytes16(a0)), rb0 = ScalarRaw4(lb0, HighBytes16(b0));
     const __m128i ra1 = ScalarRaw4(la1, HighBytes16(a1)), rb1 = ScalarRaw4(lb1, HighBytes16(b1));
-    const __m128i luma =
-        _mm_packus_epi16(_mm_packs_epi32(_mm_srli_epi32(ra0, 16), _mm_srli_epi32(rb0, 16)),
-                         _mm_packs_epi32(_mm_srli_epi32(ra1, 16), _mm_srli_epi32(rb1, 16)));
+    const __m128i luma = _mm_packus_epi16(_mm_packs_epi32(_mm_srli_epi32(ra0, 16), _mm_srli_epi32(rb0, 16)),
+                                          _mm_packs_epi32(_mm_srli_epi32(ra1, 16), _mm_srli_epi32(rb1, 16)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(y0), luma);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(y1), _mm_srli_si128(luma, 8));
     // T of blocks 0..3, and the block sums [SB, SR].
@@ -71,16 +71,16 @@ PIXMILL_ENCODE_INLINE void Scalar8(const uint8_t* s0, const uint8_t* s1, uint8_t
     const __m128i br = BlockSums4(_mm_add_epi16(la0, la1), _mm_add_epi16(lb0, lb1));
     const __m128i round = _mm_set1_epi32(131071);
     const __m128i db = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(br, 16), t), round), 16);
-    const __m128i dr = _mm_srai_epi32(
-        _mm_add_epi32(_mm_sub_epi32(_mm_and_si128(br, _mm_set1_epi32(int(0xFFFF0000u))), t), round), 16);
+    const __m128i dr =
+        _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(_mm_and_si128(br, _mm_set1_epi32(int(0xFFFF0000u))), t), round), 16);
     // |dB|, |dR| < 32768: the low word of each lane is the signed value, so
     // pmaddwd with a zero high coefficient multiplies exactly. 57475 does not
     // fit a signed word: 65536 - 8061.
     const __m128i pu = _mm_madd_epi16(db, Words(32244, 0));
     const __m128i pv = _mm_sub_epi32(_mm_slli_epi32(dr, 16), _mm_madd_epi16(dr, Words(8061, 0)));
     const __m128i c128 = _mm_set1_epi32(128);
-    const __m128i w = _mm_packs_epi32(_mm_add_epi32(_mm_srai_epi32(pu, 18), c128),
-                                      _mm_add_epi32(_mm_srai_epi32(pv, 18), c128));
+    const __m128i w =
+        _mm_packs_epi32(_mm_add_epi32(_mm_srai_epi32(pu, 18), c128), _mm_add_epi32(_mm_srai_epi32(pv, 18), c128));
     const __m128i c = _mm_packus_epi16(w, w);  // V clamped to 0..255
     Store4(u, uint32_t(_mm_cvtsi128_si32(c)));
     Store4(v, uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(c, 4))));
@@ -128,7 +128,8 @@ PIXMILL_ENCODE_INLINE V AnalogChromaWords(V br, V msum) {
 }
 
 // 8 pixels of both rows from two 128-bit vectors per row.
-PIXMILL_ENCODE_INLINE void Analog8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v) {
+PIXMILL_ENCODE_INLINE void Analog8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                                   uint8_t* v) {
     const auto a = LoadAnalog<V128>(s0, s1), b = LoadAnalog<V128>(s0 + 16, s1 + 16);
     const V128 luma = Packus16(Srli16<1>(Packs32(a.m0, b.m0)), Srli16<1>(Packs32(a.m1, b.m1)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(y0), luma);
@@ -146,8 +147,7 @@ PIXMILL_ENCODE_INLINE void Analog8(const uint8_t* s0, const uint8_t* s1, uint8_t
 PIXMILL_ENCODE_INLINE void Analog16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                                         uint8_t* v) {
     const auto a = LoadAnalog<V256>(s0, s1), b = LoadAnalog<V256>(s0 + 32, s1 + 32);
-    const V256 luma =
-        Unlane32(Packus16(Srli16<1>(Packs32(a.m0, b.m0)), Srli16<1>(Packs32(a.m1, b.m1))));
+    const V256 luma = Unlane32(Packus16(Srli16<1>(Packs32(a.m0, b.m0)), Srli16<1>(Packs32(a.m1, b.m1))));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), _mm256_castsi256_si128(luma));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y1), _mm256_extracti128_si256(luma, 1));
     const V256 c = AnalogChromaWords(HAdd32(a.br, b.br), HAdd32(Add32(a.m0, a.m1), Add32(b.m0, b.m1)));
@@ -159,8 +159,7 @@ PIXMILL_ENCODE_INLINE void Analog16Wide(const uint8_t* s0, const uint8_t* s1, ui
 #endif
 
 // Source columns [0, e) of one row pair (e even).
-void AnalogRowPair(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v,
-                   int64_t e) {
+void AnalogRowPair(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, int64_t e) {
     int64_t x = 0;
 #if PIXMILL_TIER == 0
     for (; x + 8 <= e; x += 8) Scalar8(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);

@@ -47,24 +47,19 @@ inline Out StudioScalar(const Block& k) {
 inline Out StudioVector(const Block& k, bool signedChroma) {
     Out o;
     for (int p = 0; p < 4; ++p)
-        o.y[p] = int(FloorDiv(FloorDiv(k.r[p] * 8422, 256) + FloorDiv(k.g[p] * 16515, 256) +
-                                  FloorDiv(k.b[p] * 3212, 256) + 2112,
-                              128));
+        o.y[p] = int(FloorDiv(
+            FloorDiv(k.r[p] * 8422, 256) + FloorDiv(k.g[p] * 16515, 256) + FloorDiv(k.b[p] * 3212, 256) + 2112, 128));
     const int64_t sb = k.SB(), sg = k.SG(), sr = k.SR();
     if (signedChroma) {
-        o.c1 = int(FloorDiv(FloorDiv(sb * 28770, 2048) + FloorDiv(-sg * 19071, 2048) + FloorDiv(-sr * 9699, 2048) +
-                                16448,
-                            128));
-        o.c2 = int(FloorDiv(FloorDiv(sr * 28770, 2048) + FloorDiv(-sg * 24117, 2048) + FloorDiv(-sb * 4653, 2048) +
-                                16448,
-                            128));
+        o.c1 = int(FloorDiv(
+            FloorDiv(sb * 28770, 2048) + FloorDiv(-sg * 19071, 2048) + FloorDiv(-sr * 9699, 2048) + 16448, 128));
+        o.c2 = int(FloorDiv(
+            FloorDiv(sr * 28770, 2048) + FloorDiv(-sg * 24117, 2048) + FloorDiv(-sb * 4653, 2048) + 16448, 128));
     } else {
-        o.c1 = int(FloorDiv(FloorDiv(sb * 28770, 2048) - FloorDiv(sr * 9699, 2048) - FloorDiv(sg * 19071, 2048) +
-                                16400,
-                            128));
-        o.c2 = int(FloorDiv(FloorDiv(sr * 28770, 2048) - FloorDiv(sg * 24117, 2048) - FloorDiv(sb * 4653, 2048) +
-                                16400,
-                            128));
+        o.c1 = int(
+            FloorDiv(FloorDiv(sb * 28770, 2048) - FloorDiv(sr * 9699, 2048) - FloorDiv(sg * 19071, 2048) + 16400, 128));
+        o.c2 = int(
+            FloorDiv(FloorDiv(sr * 28770, 2048) - FloorDiv(sg * 24117, 2048) - FloorDiv(sb * 4653, 2048) + 16400, 128));
     }
     return o;
 }
@@ -178,13 +173,20 @@ inline Form FormOf(int ordinal, int tier, int64_t x, int64_t e) {
 
 inline Out Apply(Form f, const Block& k) {
     switch (f) {
-        case Form::StudioScalar: return StudioScalar(k);
-        case Form::StudioVector13: return StudioVector(k, false);
-        case Form::StudioVector45: return StudioVector(k, true);
-        case Form::AnalogScalar: return AnalogScalar(k);
-        case Form::AnalogVector: return AnalogVector(k);
-        case Form::Nv12Float: return Nv12Float(k);
-        default: return Nv12Vector(k);
+        case Form::StudioScalar:
+            return StudioScalar(k);
+        case Form::StudioVector13:
+            return StudioVector(k, false);
+        case Form::StudioVector45:
+            return StudioVector(k, true);
+        case Form::AnalogScalar:
+            return AnalogScalar(k);
+        case Form::AnalogVector:
+            return AnalogVector(k);
+        case Form::Nv12Float:
+            return Nv12Float(k);
+        default:
+            return Nv12Vector(k);
     }
 }
 

@@ -67,8 +67,8 @@ void RunCase(int ordinal, int tier, void* fn, int width, int height, const Layou
     if (ordinal == 10) {
         model::Convert(ordinal, tier, src.BaseIn(srcCopy), src.step(), luma.BaseIn(wantLuma), luma.step(),
                        c1.BaseIn(want1), c1.step(), c1.BaseIn(want1) + 1, c1.step(), 2, size);
-        got = reinterpret_cast<Nv12Fn*>(fn)(src.base(), src.step(), luma.base(), luma.step(), c1.base(), c1.step(),
-                                             size);
+        got =
+            reinterpret_cast<Nv12Fn*>(fn)(src.base(), src.step(), luma.base(), luma.step(), c1.base(), c1.step(), size);
     } else {
         model::Convert(ordinal, tier, src.BaseIn(srcCopy), src.step(), luma.BaseIn(wantLuma), luma.step(),
                        c1.BaseIn(want1), c1.step(), c2.BaseIn(want2), c2.step(), 1, size);
@@ -110,9 +110,12 @@ const std::vector<std::array<uint8_t, 3>>& BoundaryColours() {
             for (int q = 0; q < 256; ++q) {
                 uint32_t x;
                 // Studio luma, solved for R; Cb (SB = 4B ...) for R; Cr for B.
-                if ((x = solve(6423 * p + 33030 * q + 1081344, 16843)) < 256) c.push_back({uint8_t(p), uint8_t(q), uint8_t(x)});
-                if ((x = solve(-(28770 * p - 19071 * q + 8396800), 9699)) < 256) c.push_back({uint8_t(p), uint8_t(q), uint8_t(x)});
-                if ((x = solve(-(28770 * p - 24117 * q + 8396800), 4653)) < 256) c.push_back({uint8_t(x), uint8_t(q), uint8_t(p)});
+                if ((x = solve(6423 * p + 33030 * q + 1081344, 16843)) < 256)
+                    c.push_back({uint8_t(p), uint8_t(q), uint8_t(x)});
+                if ((x = solve(-(28770 * p - 19071 * q + 8396800), 9699)) < 256)
+                    c.push_back({uint8_t(p), uint8_t(q), uint8_t(x)});
+                if ((x = solve(-(28770 * p - 24117 * q + 8396800), 4653)) < 256)
+                    c.push_back({uint8_t(x), uint8_t(q), uint8_t(p)});
                 // Analog luma, solved for R.
                 if ((x = solve(7471 * p + 38470 * q, 19595)) < 256) c.push_back({uint8_t(p), uint8_t(q), uint8_t(x)});
             }
@@ -210,8 +213,7 @@ Converted Convert2Rows(int ordinal, void* fn, int width, const std::vector<uint8
     if (ordinal == 10) {
         std::vector<uint8_t> c(width);
         std::vector<uint8_t> luma(2 * width);
-        s = reinterpret_cast<Nv12Fn*>(fn)(bgra.data(), 4 * width, luma.data(), width, c.data(), width,
-                                           {width, 2});
+        s = reinterpret_cast<Nv12Fn*>(fn)(bgra.data(), 4 * width, luma.data(), width, c.data(), width, {width, 2});
         std::memcpy(out.y0.data(), luma.data(), width);
         std::memcpy(out.y1.data(), luma.data() + width, width);
         for (int j = 0; j < width / 2; ++j) {
@@ -247,8 +249,8 @@ struct Worked {
 void ExpectUniform(int ordinal, void* fn, int width, const Worked& w, const char* form) {
     const Converted c = Convert2Rows(ordinal, fn, width, UniformImage(width, w.b, w.g, w.r));
     const auto what = [&] {
-        return std::string(form) + " (" + std::to_string(w.b) + "," + std::to_string(w.g) + "," +
-               std::to_string(w.r) + ") width " + std::to_string(width);
+        return std::string(form) + " (" + std::to_string(w.b) + "," + std::to_string(w.g) + "," + std::to_string(w.r) +
+               ") width " + std::to_string(width);
     };
     for (int x = 0; x < width && w.y >= 0; ++x) {
         EXPECT_EQ(c.y0[x], w.y) << what() << " column " << x;
@@ -384,8 +386,8 @@ TEST_P(Encode, YCbCr420Validation) {
         EXPECT_EQ(fn(src.data(), 16, planes, steps, {1, 4}), StatusNullPointer) << "plane " << k;  // pointers first
         planes[k] = p;
     }
-    for (ImageSize bad : {ImageSize{1, 4}, ImageSize{4, 1}, ImageSize{0, 4}, ImageSize{4, -2},
-                          ImageSize{4, int32_t(0x80000000u)}})
+    for (ImageSize bad :
+         {ImageSize{1, 4}, ImageSize{4, 1}, ImageSize{0, 4}, ImageSize{4, -2}, ImageSize{4, int32_t(0x80000000u)}})
         EXPECT_EQ(fn(src.data(), 16, planes, steps, bad), StatusSizeError) << bad.width << "x" << bad.height;
     EXPECT_TRUE(untouched());
     EXPECT_EQ(fn(src.data(), 16, planes, steps, {2, 2}), StatusOk);
@@ -447,10 +449,10 @@ TEST(EncodeExports, DispatchToTheSelectedTier) {
     const int tier = SupportedTier();
     for (int ordinal : {8, 9, 10}) {
         const Converted viaExport = Convert2Rows(ordinal,
-                                        ordinal == 8   ? reinterpret_cast<void*>(&::BgraToYCbCr420)
-                                        : ordinal == 9 ? reinterpret_cast<void*>(&::BgraToYuv420)
-                                                       : reinterpret_cast<void*>(&::BgraToNv12),
-                                        width, src);
+                                                 ordinal == 8   ? reinterpret_cast<void*>(&::BgraToYCbCr420)
+                                                 : ordinal == 9 ? reinterpret_cast<void*>(&::BgraToYuv420)
+                                                                : reinterpret_cast<void*>(&::BgraToNv12),
+                                                 width, src);
         const Converted viaTier = Convert2Rows(ordinal, TierVariant(ordinal, tier), width, src);
         EXPECT_TRUE(viaExport.y0 == viaTier.y0 && viaExport.y1 == viaTier.y1 && viaExport.c1 == viaTier.c1 &&
                     viaExport.c2 == viaTier.c2)
