@@ -5,7 +5,8 @@
 // written (no fused or reordered operations, no wider intermediates), SSE
 // packed and scalar instructions only. Tiers 1 to 5 use the 16-bit rounding
 // multiply (pmulhrsw) form up to the last multiple of 8 columns of the even
-// width (16 pixels per step, then one step of 8) and the integer scalar form
+// width (16 pixels per step, tiers 4 and 5 two steps per loop iteration, then
+// one step of 8) and the integer scalar form
 // of the three-plane encoder for the remaining columns.
 #include "encode/encode_common.h"
 

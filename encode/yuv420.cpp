@@ -1,11 +1,11 @@
 // BgraToYuv420: BGRA to full-range analog Y, U, V planes, chroma per 2 x 2 block.
 //
 // Tier 0 uses the integer scalar form for every column (8 pixels per SSE2
-// step, exact 32-bit products). Tiers 1 to 5 use the
-// vector form (channels scaled by 4, 16-bit multiply-highs) up to the last
-// multiple of 16 columns of the even width, 8 pixels per step, and the
-// scalar form for the remaining columns. A block and its four luma samples
-// always go through the same form.
+// step, exact 32-bit products). Tiers 1 to 5 use the vector form (channels
+// scaled by 4, 16-bit multiply-highs) up to the last multiple of 16 columns of
+// the even width, 8 pixels per step (tiers 4 and 5 run two steps per loop
+// iteration), and the scalar form for the remaining columns. A block and its
+// four luma samples always go through the same form.
 #include "encode/encode_common.h"
 
 namespace pixmill {
