@@ -1,0 +1,15 @@
+pixmill_family(planes
+  TIER_SOURCES ${CMAKE_CURRENT_LIST_DIR}/planes.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/planes_exports.cpp
+  EXPORTS MergePlanes4=5 SplitPlanes4=6)
+
+# Test-only: the streaming runs of every tier by tier number, so the unit
+# tests reach them on processors where production never streams. Linked into
+# the static archive only (with the other test-only objects), never into a
+# shared library.
+add_library(pixmill_planes_streamed OBJECT ${CMAKE_CURRENT_LIST_DIR}/planes_streamed.cpp)
+target_link_libraries(pixmill_planes_streamed PRIVATE pixmill_build)
+if(PIXMILL_TIER5_EMULATION)
+  target_compile_definitions(pixmill_planes_streamed PRIVATE PIXMILL_WITH_TIER5EMU)
+endif()
+set_property(GLOBAL APPEND PROPERTY PIXMILL_EMU_OBJECT_LIBS pixmill_planes_streamed)
