@@ -26,15 +26,26 @@ inline uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
+// The four plane pointers of a row, passed by value: byte stores cannot
+// alias a copy whose address never escapes, so the pointers stay in
+// registers instead of being reloaded after every store.
+template <typename T>
+struct Four {
+    T* q[4];
+    T* operator[](int c) const { return q[c]; }
+};
+using DstPlanes = Four<uint8_t>;
+using SrcPlanes = Four<const uint8_t>;
+
 // ---- SplitPlanes4 ---------------------------------------------------------
 
-inline void SplitPixel(const uint8_t* s, uint8_t* const d[4], int64_t x) {
+inline void SplitPixel(const uint8_t* s, DstPlanes d, int64_t x) {
     d[0][x] = s[4 * x];
     d[1][x] = s[4 * x + 1];
     d[2][x] = s[4 * x + 2];
     d[3][x] = s[4 * x + 3];
 }
-inline void SplitPixels(const uint8_t* s, uint8_t* const d[4], int64_t x, int64_t n) {
+inline void SplitPixels(const uint8_t* s, DstPlanes d, int64_t x, int64_t n) {
     for (; x < n; ++x) SplitPixel(s, d, x);
 }
 
@@ -78,7 +89,7 @@ inline __m128i Gather8(const uint8_t* s, int c) {
 }
 
 // Source and planes 4-byte aligned: one pass, 8 pixels per step.
-void SplitOnePass(const uint8_t* s, uint8_t* const d[4], int64_t n) {
+void SplitOnePass(const uint8_t* s, DstPlanes d, int64_t n) {
     int64_t x = 0;
     for (; x + 8 <= n; x += 8) {
         __m128i p01, p23;
@@ -104,7 +115,7 @@ void SplitOnePlane(const uint8_t* s, uint8_t* d, int c, int64_t n) {
     for (; x < n; ++x) d[x] = s[4 * x + c];
 }
 
-void SplitRun(const uint8_t* s, uint8_t* const d[4], int64_t n) {
+void SplitRun(const uint8_t* s, DstPlanes d, int64_t n) {
     if (Aligned(s, 4) && Aligned(d[0], 4) && Aligned(d[1], 4) && Aligned(d[2], 4) && Aligned(d[3], 4)) {
         SplitOnePass(s, d, n);
     } else {
@@ -131,18 +142,27 @@ inline void Deinterleave16(const uint8_t* s, __m128i out[4]) {
 }
 
 template <bool kStream>
-void Split16(const uint8_t* s, uint8_t* const d[4], int64_t n) {
+inline void Put16(uint8_t* p, __m128i v) {
+    if (kStream)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
+    else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+template <bool kStream>
+void Split16(const uint8_t* s, DstPlanes d, int64_t n) {
+    uint8_t* const d0 = d[0];
+    uint8_t* const d1 = d[1];
+    uint8_t* const d2 = d[2];
+    uint8_t* const d3 = d[3];
     int64_t x = 0;
     for (; x + 16 <= n; x += 16) {
         __m128i v[4];
         Deinterleave16(s + 4 * x, v);
-        for (int c = 0; c < 4; ++c) {
-            __m128i* out = reinterpret_cast<__m128i*>(d[c] + x);
-            if (kStream)
-                _mm_stream_si128(out, v[c]);
-            else
-                _mm_storeu_si128(out, v[c]);
-        }
+        Put16<kStream>(d0 + x, v[0]);
+        Put16<kStream>(d1 + x, v[1]);
+        Put16<kStream>(d2 + x, v[2]);
+        Put16<kStream>(d3 + x, v[3]);
     }
     SplitPixels(s, d, x, n);
 }
@@ -168,17 +188,30 @@ inline void Deinterleave32(__m256i a, __m256i b, __m256i c, __m256i e, __m256i o
     out[3] = _mm256_permutevar8x32_epi32(_mm256_unpackhi_epi64(t2, t3), order);
 }
 
-inline void Split32(const uint8_t* s, uint8_t* const d[4], int64_t x, bool stream) {
-    const __m256i* p = reinterpret_cast<const __m256i*>(s + 4 * x);
-    __m256i v[4];
-    Deinterleave32(_mm256_loadu_si256(p), _mm256_loadu_si256(p + 1), _mm256_loadu_si256(p + 2),
-                   _mm256_loadu_si256(p + 3), v);
-    for (int c = 0; c < 4; ++c) {
-        __m256i* out = reinterpret_cast<__m256i*>(d[c] + x);
-        if (stream)
-            _mm256_stream_si256(out, v[c]);
-        else
-            _mm256_storeu_si256(out, v[c]);
+template <bool kStream>
+inline void Put32(uint8_t* p, __m256i v) {
+    if (kStream)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// Runs [x, end) in steps of 32 pixels.
+template <bool kStream>
+void Split32(const uint8_t* s, DstPlanes d, int64_t x, int64_t end) {
+    uint8_t* const d0 = d[0];
+    uint8_t* const d1 = d[1];
+    uint8_t* const d2 = d[2];
+    uint8_t* const d3 = d[3];
+    for (; x < end; x += 32) {
+        const __m256i* p = reinterpret_cast<const __m256i*>(s + 4 * x);
+        __m256i v[4];
+        Deinterleave32(_mm256_loadu_si256(p), _mm256_loadu_si256(p + 1), _mm256_loadu_si256(p + 2),
+                       _mm256_loadu_si256(p + 3), v);
+        Put32<kStream>(d0 + x, v[0]);
+        Put32<kStream>(d1 + x, v[1]);
+        Put32<kStream>(d2 + x, v[2]);
+        Put32<kStream>(d3 + x, v[3]);
     }
 }
 
@@ -237,15 +270,18 @@ inline void StoreBytes(uint8_t* p, __m256i v, int n) {
 #endif
 
 // Pixels x .. x+n-1 (n = 1..32), touching only their bytes.
-inline void SplitExact(const uint8_t* s, uint8_t* const d[4], int64_t x, int n) {
+inline void SplitExact(const uint8_t* s, DstPlanes d, int64_t x, int n) {
     const uint8_t* p = s + 4 * x;
     __m256i v[4];
     Deinterleave32(LoadPixels(p, n), LoadPixels(p + 32, n - 8), LoadPixels(p + 64, n - 16),
                    LoadPixels(p + 96, n - 24), v);
-    for (int c = 0; c < 4; ++c) StoreBytes(d[c] + x, v[c], n);
+    StoreBytes(d[0] + x, v[0], n);
+    StoreBytes(d[1] + x, v[1], n);
+    StoreBytes(d[2] + x, v[2], n);
+    StoreBytes(d[3] + x, v[3], n);
 }
 
-void SplitRun45(const uint8_t* s, uint8_t* const d[4], int64_t n, bool stream) {
+void SplitRun45(const uint8_t* s, DstPlanes d, int64_t n, bool stream) {
     if (n <= 32) {
         SplitExact(s, d, 0, int(n));
         return;
@@ -263,7 +299,8 @@ void SplitRun45(const uint8_t* s, uint8_t* const d[4], int64_t n, bool stream) {
             x += k;
         }
         const int64_t end = x + ((n - x) & ~int64_t(63));
-        for (; x < end; x += 32) Split32(s, d, x, true);
+        Split32<true>(s, d, x, end);
+        x = end;
         while (x < n) {
             const int k = int(n - x < 32 ? n - x : 32);
             SplitExact(s, d, x, k);
@@ -276,14 +313,16 @@ void SplitRun45(const uint8_t* s, uint8_t* const d[4], int64_t n, bool stream) {
         SplitExact(s, d, 0, head);
         x = head;
     }
-    for (; x + 32 <= n; x += 32) Split32(s, d, x, false);
+    const int64_t end = x + ((n - x) & ~int64_t(31));
+    Split32<false>(s, d, x, end);
+    x = end;
     if (x < n) SplitExact(s, d, x, int(n - x));
 }
 #endif
 
 // ---- MergePlanes4 ---------------------------------------------------------
 
-inline void MergePixel(const uint8_t* const p[4], uint8_t* d, int64_t x) {
+inline void MergePixel(SrcPlanes p, uint8_t* d, int64_t x) {
     d[4 * x] = p[0][x];
     d[4 * x + 1] = p[1][x];
     d[4 * x + 2] = p[2][x];
@@ -293,7 +332,7 @@ inline void MergePixel(const uint8_t* const p[4], uint8_t* d, int64_t x) {
 #if PIXMILL_TIER == 0
 // 16-byte aligned destination: 8 pixels per step as two 16-byte stores.
 template <bool kStream>
-void MergeRow0(const uint8_t* const p[4], uint8_t* d, int64_t n) {
+void MergeRow0(SrcPlanes p, uint8_t* d, int64_t n) {
     int64_t x = 0;
     if (Aligned(d, 16)) {
         for (; x + 8 <= n; x += 8) {
@@ -317,9 +356,19 @@ void MergeRow0(const uint8_t* const p[4], uint8_t* d, int64_t n) {
 #elif PIXMILL_TIER != 4
 enum class StoreKind { Unaligned, Aligned, Stream };
 
+template <StoreKind kKind>
+inline void Put(__m128i* p, __m128i v) {
+    if (kKind == StoreKind::Stream)
+        _mm_stream_si128(p, v);
+    else if (kKind == StoreKind::Aligned)
+        _mm_store_si128(p, v);
+    else
+        _mm_storeu_si128(p, v);
+}
+
 // 16 pixels: 16 bytes of each plane -> 64 interleaved bytes.
 template <StoreKind kKind>
-inline void Merge16(const uint8_t* const p[4], uint8_t* d, int64_t x) {
+inline void Merge16(SrcPlanes p, uint8_t* d, int64_t x) {
     const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[0] + x));
     const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[1] + x));
     const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[2] + x));
@@ -343,21 +392,15 @@ inline void Merge16(const uint8_t* const p[4], uint8_t* d, int64_t x) {
 #else
     const __m128i u0 = _mm_unpacklo_epi8(c0, c1), u1 = _mm_unpackhi_epi8(c0, c1);
     const __m128i v0 = _mm_unpacklo_epi8(c2, c3), v1 = _mm_unpackhi_epi8(c2, c3);
-    const __m128i o[4] = {_mm_unpacklo_epi16(u0, v0), _mm_unpackhi_epi16(u0, v0), _mm_unpacklo_epi16(u1, v1),
-                          _mm_unpackhi_epi16(u1, v1)};
     __m128i* out = reinterpret_cast<__m128i*>(d + 4 * x);
-    for (int i = 0; i < 4; ++i) {
-        if (kKind == StoreKind::Stream)
-            _mm_stream_si128(out + i, o[i]);
-        else if (kKind == StoreKind::Aligned)
-            _mm_store_si128(out + i, o[i]);
-        else
-            _mm_storeu_si128(out + i, o[i]);
-    }
+    Put<kKind>(out, _mm_unpacklo_epi16(u0, v0));
+    Put<kKind>(out + 1, _mm_unpackhi_epi16(u0, v0));
+    Put<kKind>(out + 2, _mm_unpacklo_epi16(u1, v1));
+    Put<kKind>(out + 3, _mm_unpackhi_epi16(u1, v1));
 #endif
 }
 
-void MergeRow(const uint8_t* const p[4], uint8_t* d, int64_t n, bool stream) {
+void MergeRow(SrcPlanes p, uint8_t* d, int64_t n, bool stream) {
     int64_t x = 0;
     if (!Aligned(d, 4)) {
         for (; x + 16 <= n; x += 16) Merge16<StoreKind::Unaligned>(p, d, x);
@@ -386,9 +429,10 @@ Status SplitPlanes4(const uint8_t* src, int32_t srcStep, uint8_t* const* dstPlan
     const int64_t width = size.width, height = size.height;
     const int64_t pixels = width * height;
     const bool contiguous = int64_t(srcStep) == 4 * int64_t(dstStep) && int64_t(dstStep) == width;
-    uint8_t* const planes[4] = {dstPlanes[0], dstPlanes[1], dstPlanes[2], dstPlanes[3]};
-    auto rowPlanes = [&](int64_t y, uint8_t* out[4]) {
-        for (int c = 0; c < 4; ++c) out[c] = planes[c] + int64_t(dstStep) * y;
+    const DstPlanes planes = {{dstPlanes[0], dstPlanes[1], dstPlanes[2], dstPlanes[3]}};
+    auto rowPlanes = [&](int64_t y) {
+        const int64_t at = int64_t(dstStep) * y;
+        return DstPlanes{{planes[0] + at, planes[1] + at, planes[2] + at, planes[3] + at}};
     };
 
 #if PIXMILL_TIER <= 1
@@ -399,16 +443,14 @@ Status SplitPlanes4(const uint8_t* src, int32_t srcStep, uint8_t* const* dstPlan
         SplitRun(src, planes, pixels);
     } else {
         for (int64_t y = 0; y < height; ++y) {
-            uint8_t* d[4];
-            rowPlanes(y, d);
+            const DstPlanes d = rowPlanes(y);
             SplitRun(src + int64_t(srcStep) * y, d, width);
         }
     }
 #elif PIXMILL_TIER <= 3
     if (width < 16) {
         for (int64_t y = 0; y < height; ++y) {
-            uint8_t* d[4];
-            rowPlanes(y, d);
+            const DstPlanes d = rowPlanes(y);
             SplitPixels(src + int64_t(srcStep) * y, d, 0, width);
         }
     } else if (contiguous) {
@@ -428,8 +470,7 @@ Status SplitPlanes4(const uint8_t* src, int32_t srcStep, uint8_t* const* dstPlan
         }
     } else {
         for (int64_t y = 0; y < height; ++y) {
-            uint8_t* d[4];
-            rowPlanes(y, d);
+            const DstPlanes d = rowPlanes(y);
             Split16<false>(src + int64_t(srcStep) * y, d, width);
         }
     }
@@ -448,8 +489,7 @@ Status SplitPlanes4(const uint8_t* src, int32_t srcStep, uint8_t* const* dstPlan
         if (stream) _mm_sfence();
     } else {
         for (int64_t y = 0; y < height; ++y) {
-            uint8_t* d[4];
-            rowPlanes(y, d);
+            const DstPlanes d = rowPlanes(y);
             SplitRun45(src + int64_t(srcStep) * y, d, width, false);
         }
     }
@@ -468,7 +508,7 @@ Status MergePlanes4(const uint8_t* const* srcPlanes, int32_t srcStep, uint8_t* d
     const int64_t width = size.width, height = size.height;
     const int64_t pixels = width * height;
     const bool contiguous = int64_t(dstStep) == 4 * int64_t(srcStep) && int64_t(srcStep) == width;
-    const uint8_t* const planes[4] = {srcPlanes[0], srcPlanes[1], srcPlanes[2], srcPlanes[3]};
+    const SrcPlanes planes = {{srcPlanes[0], srcPlanes[1], srcPlanes[2], srcPlanes[3]}};
     const int64_t runs = contiguous ? 1 : height;
     const int64_t runLength = contiguous ? pixels : width;
 
@@ -487,8 +527,8 @@ Status MergePlanes4(const uint8_t* const* srcPlanes, int32_t srcStep, uint8_t* d
     }
 #endif
     for (int64_t y = 0; y < runs; ++y) {
-        const uint8_t* const p[4] = {planes[0] + int64_t(srcStep) * y, planes[1] + int64_t(srcStep) * y,
-                                     planes[2] + int64_t(srcStep) * y, planes[3] + int64_t(srcStep) * y};
+        const int64_t at = int64_t(srcStep) * y;
+        const SrcPlanes p = {{planes[0] + at, planes[1] + at, planes[2] + at, planes[3] + at}};
         uint8_t* d = dst + int64_t(dstStep) * y;
 #if PIXMILL_TIER == 0
         if (stream)
@@ -516,7 +556,7 @@ namespace PIXMILL_TIER_NS {
 // tiers 4 and 5 the planes equal modulo 64.
 #if PIXMILL_TIER >= 2
 void SplitPlanes4Streamed(const uint8_t* src, uint8_t* const* planes, int64_t n) {
-    uint8_t* const d[4] = {planes[0], planes[1], planes[2], planes[3]};
+    const DstPlanes d = {{planes[0], planes[1], planes[2], planes[3]}};
 #if PIXMILL_TIER <= 3
     Split16<true>(src, d, n);
 #else
@@ -528,7 +568,7 @@ void SplitPlanes4Streamed(const uint8_t* src, uint8_t* const* planes, int64_t n)
 
 #if PIXMILL_TIER != 4
 void MergePlanes4Streamed(const uint8_t* const* planes, uint8_t* dst, int64_t n) {
-    const uint8_t* const p[4] = {planes[0], planes[1], planes[2], planes[3]};
+    const SrcPlanes p = {{planes[0], planes[1], planes[2], planes[3]}};
 #if PIXMILL_TIER == 0
     MergeRow0<true>(p, dst, n);
 #else

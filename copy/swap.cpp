@@ -173,8 +173,7 @@ void SwapRun1(const Swap1& op, const uint8_t* s, uint8_t* d, int64_t n) {
 #if PIXMILL_TIER >= 2
 // 16 pixels per step: shuffle, then a blend that keeps each destination
 // byte 3; the last width mod 16 pixels one by one.
-void SwapRun2(const uint8_t* s, uint8_t* d, int64_t n, int e0, int e1, int e2) {
-    const __m128i idx = SwapIndices(e0, e1, e2);
+void SwapRun2(const uint8_t* s, uint8_t* d, int64_t n, __m128i idx, int e0, int e1, int e2) {
     int64_t x = 0;
 #if PIXMILL_TIER <= 3
     const __m128i keep = _mm_set1_epi32(int(0xFF000000u));
@@ -313,12 +312,21 @@ void WidenRun1(const Widen1& op, const uint8_t* s, uint8_t* d, int64_t n, const 
 #if PIXMILL_TIER >= 2
 // 16 pixels per step (48 source bytes, 64 destination bytes): shuffle, then
 // the fill value where the entry is 3 and the old byte where it is 4 or more.
-void WidenRun2(const uint8_t* s, uint8_t* d, int64_t n, const Order4& o, uint8_t fill) {
-    const __m128i idx = WidenIndices(o, 0);
-    const __m128i fillMask = KindMask(o, kFill), keepMask = KindMask(o, kKeep);
-    const bool keep = _mm_movemask_epi8(keepMask) != 0;
+// The shuffle and the byte masks, built once per call.
+struct Widen2 {
+    __m128i idx, fillMask, keepMask, fillBytes;
+    bool keep;
+    Widen2(const Order4& o, uint8_t fill)
+        : idx(WidenIndices(o, 0)), fillMask(KindMask(o, kFill)), keepMask(KindMask(o, kKeep)),
+          fillBytes(_mm_and_si128(_mm_set1_epi8(char(fill)), fillMask)), keep(_mm_movemask_epi8(keepMask) != 0) {}
+};
+
+void WidenRun2(const Widen2& op, const uint8_t* s, uint8_t* d, int64_t n, const Order4& o, uint8_t fill) {
+    const __m128i idx = op.idx, fillMask = op.fillMask, keepMask = op.keepMask;
+    const bool keep = op.keep;
 #if PIXMILL_TIER <= 3
-    const __m128i fillBytes = _mm_and_si128(_mm_set1_epi8(char(fill)), fillMask);
+    const __m128i fillBytes = op.fillBytes;
+    (void)fillMask;
 #endif
     int64_t x = 0;
     for (; x + 16 <= n; x += 16) {
@@ -398,6 +406,8 @@ Status SwapChannels3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
     const bool inPlace = src == dst;
 #elif PIXMILL_TIER == 1
     const Swap1 op{SwapIndices(e0, e1, e2), _mm_set1_epi32(int(0xFF000000u))};
+#else
+    const __m128i idx = SwapIndices(e0, e1, e2);
 #endif
     for (int64_t y = 0; y < runs; ++y) {
         const uint8_t* s = src + int64_t(srcStep) * y;
@@ -412,7 +422,7 @@ Status SwapChannels3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
 #elif PIXMILL_TIER == 1
         SwapRun1(op, s, d, length);
 #else
-        SwapRun2(s, d, length, e0, e1, e2);
+        SwapRun2(s, d, length, idx, e0, e1, e2);
 #endif
     }
     return StatusOk;
@@ -459,7 +469,8 @@ Status SwapChannels3To4(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32
         for (int64_t y = 0; y < height; ++y) WidenRun1(op, srcRow(y), dstRow(y), width, o, fill);
     }
 #else
-    for (int64_t y = 0; y < height; ++y) WidenRun2(srcRow(y), dstRow(y), width, o, fill);
+    const Widen2 op(o, fill);
+    for (int64_t y = 0; y < height; ++y) WidenRun2(op, srcRow(y), dstRow(y), width, o, fill);
 #endif
     return StatusOk;
 }
