@@ -217,9 +217,10 @@ void Split32(const uint8_t* s, DstPlanes d, int64_t x, int64_t end) {
 
 #if PIXMILL_TIER == 4
 // Pixels 0..k-1 of 8 (k may be 0 or above 8) as 32-bit lanes; lanes past
-// k are neither read nor faulted.
+// k are neither read nor faulted. A full group is one plain load.
 inline __m256i LoadPixels(const uint8_t* s, int k) {
     if (k <= 0) return _mm256_setzero_si256();
+    if (k >= 8) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
     const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     return _mm256_maskload_epi32(reinterpret_cast<const int*>(s), mask);
 }
@@ -262,6 +263,7 @@ inline void StoreBytes(uint8_t* p, __m256i v, int n) {
 #else
 inline __m256i LoadPixels(const uint8_t* s, int k) {
     if (k <= 0) return _mm256_setzero_si256();
+    if (k >= 8) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
     return _mm256_maskz_loadu_epi32(__mmask8(_bzhi_u32(0xFF, unsigned(k))), s);
 }
 inline void StoreBytes(uint8_t* p, __m256i v, int n) {
@@ -281,7 +283,7 @@ inline void SplitExact(const uint8_t* s, DstPlanes d, int64_t x, int n) {
     StoreBytes(d[3] + x, v[3], n);
 }
 
-void SplitRun45(const uint8_t* s, DstPlanes d, int64_t n, bool stream) {
+__attribute__((always_inline)) inline void SplitRun45(const uint8_t* s, DstPlanes d, int64_t n, bool stream) {
     if (n <= 32) {
         SplitExact(s, d, 0, int(n));
         return;

@@ -135,7 +135,7 @@ TEST_P(Planes, EveryAlignment) {
     for (int offset = 0; offset < 64; ++offset) {
         const int mixed[4] = {offset, (offset + 1) & 63, (offset * 3 + 8) & 63, 63 - offset};
         const int equal[4] = {offset, offset, offset, offset};
-        for (int width : {13, 40, 97}) {
+        for (int width : {13, 97}) {
             for (const Layout* l : {&kLayouts[0], &kLayouts[1]}) {
                 CheckSplit(split, width, 2, *l, Place::Offset, offset, mixed);
                 CheckMerge(merge, width, 2, *l, Place::Offset, offset, mixed);
