@@ -43,7 +43,7 @@ struct Geometry {
     int w, h;
     int32_t packed, plane, rgb;  // steps
     Geometry(Frame f, bool padded)
-        : w(f.w), h(f.h), packed(4 * f.w + (padded ? 64 : 0)), plane(f.w + (padded ? 16 : 0)),
+        : w(f.w), h(f.h), packed(4 * f.w + (padded ? 64 : 0)), plane(f.w + (padded ? 64 : 0)),
           rgb(3 * f.w + (padded ? 48 : 0)) {}
 };
 

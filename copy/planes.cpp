@@ -26,26 +26,34 @@ inline uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
-// The four plane pointers of a row, passed by value: byte stores cannot
-// alias a copy whose address never escapes, so the pointers stay in
-// registers instead of being reloaded after every store.
+// The four plane pointers of a call, and a row of them: the call's pointers
+// and the row's byte offset. A row is two registers when passed; the loops
+// copy its pointers into locals, which byte stores cannot alias, so they stay
+// in registers instead of being reloaded after every store.
 template <typename T>
 struct Four {
     T* q[4];
-    T* operator[](int c) const { return q[c]; }
+};
+template <typename T>
+struct Rows {
+    const Four<T>* planes;
+    int64_t at;
+    T* operator[](int c) const { return planes->q[c] + at; }
 };
 using DstPlanes = Four<uint8_t>;
 using SrcPlanes = Four<const uint8_t>;
+using DstRows = Rows<uint8_t>;
+using SrcRows = Rows<const uint8_t>;
 
 // ---- SplitPlanes4 ---------------------------------------------------------
 
-inline void SplitPixel(const uint8_t* s, DstPlanes d, int64_t x) {
+inline void SplitPixel(const uint8_t* s, DstRows d, int64_t x) {
     d[0][x] = s[4 * x];
     d[1][x] = s[4 * x + 1];
     d[2][x] = s[4 * x + 2];
     d[3][x] = s[4 * x + 3];
 }
-inline void SplitPixels(const uint8_t* s, DstPlanes d, int64_t x, int64_t n) {
+inline void SplitPixels(const uint8_t* s, DstRows d, int64_t x, int64_t n) {
     for (; x < n; ++x) SplitPixel(s, d, x);
 }
 
@@ -89,7 +97,7 @@ inline __m128i Gather8(const uint8_t* s, int c) {
 }
 
 // Source and planes 4-byte aligned: one pass, 8 pixels per step.
-void SplitOnePass(const uint8_t* s, DstPlanes d, int64_t n) {
+void SplitOnePass(const uint8_t* s, DstRows d, int64_t n) {
     int64_t x = 0;
     for (; x + 8 <= n; x += 8) {
         __m128i p01, p23;
@@ -115,7 +123,7 @@ void SplitOnePlane(const uint8_t* s, uint8_t* d, int c, int64_t n) {
     for (; x < n; ++x) d[x] = s[4 * x + c];
 }
 
-void SplitRun(const uint8_t* s, DstPlanes d, int64_t n) {
+void SplitRun(const uint8_t* s, DstRows d, int64_t n) {
     if (Aligned(s, 4) && Aligned(d[0], 4) && Aligned(d[1], 4) && Aligned(d[2], 4) && Aligned(d[3], 4)) {
         SplitOnePass(s, d, n);
     } else {
@@ -150,7 +158,7 @@ inline void Put16(uint8_t* p, __m128i v) {
 }
 
 template <bool kStream>
-void Split16(const uint8_t* s, DstPlanes d, int64_t n) {
+void Split16(const uint8_t* s, DstRows d, int64_t n) {
     uint8_t* const d0 = d[0];
     uint8_t* const d1 = d[1];
     uint8_t* const d2 = d[2];
@@ -198,7 +206,7 @@ inline void Put32(uint8_t* p, __m256i v) {
 
 // Runs [x, end) in steps of 32 pixels.
 template <bool kStream>
-void Split32(const uint8_t* s, DstPlanes d, int64_t x, int64_t end) {
+void Split32(const uint8_t* s, DstRows d, int64_t x, int64_t end) {
     uint8_t* const d0 = d[0];
     uint8_t* const d1 = d[1];
     uint8_t* const d2 = d[2];
@@ -272,7 +280,7 @@ inline void StoreBytes(uint8_t* p, __m256i v, int n) {
 #endif
 
 // Pixels x .. x+n-1 (n = 1..32), touching only their bytes.
-inline void SplitExact(const uint8_t* s, DstPlanes d, int64_t x, int n) {
+inline void SplitExact(const uint8_t* s, DstRows d, int64_t x, int n) {
     const uint8_t* p = s + 4 * x;
     __m256i v[4];
     Deinterleave32(LoadPixels(p, n), LoadPixels(p + 32, n - 8), LoadPixels(p + 64, n - 16),
@@ -283,7 +291,7 @@ inline void SplitExact(const uint8_t* s, DstPlanes d, int64_t x, int n) {
     StoreBytes(d[3] + x, v[3], n);
 }
 
-__attribute__((always_inline)) inline void SplitRun45(const uint8_t* s, DstPlanes d, int64_t n, bool stream) {
+__attribute__((always_inline)) inline void SplitRun45(const uint8_t* s, DstRows d, int64_t n, bool stream) {
     if (n <= 32) {
         SplitExact(s, d, 0, int(n));
         return;
@@ -324,7 +332,8 @@ __attribute__((always_inline)) inline void SplitRun45(const uint8_t* s, DstPlane
 
 // ---- MergePlanes4 ---------------------------------------------------------
 
-inline void MergePixel(SrcPlanes p, uint8_t* d, int64_t x) {
+template <typename P>
+inline void MergePixel(const P& p, uint8_t* d, int64_t x) {
     d[4 * x] = p[0][x];
     d[4 * x + 1] = p[1][x];
     d[4 * x + 2] = p[2][x];
@@ -334,7 +343,7 @@ inline void MergePixel(SrcPlanes p, uint8_t* d, int64_t x) {
 #if PIXMILL_TIER == 0
 // 16-byte aligned destination: 8 pixels per step as two 16-byte stores.
 template <bool kStream>
-void MergeRow0(SrcPlanes p, uint8_t* d, int64_t n) {
+void MergeRow0(SrcRows p, uint8_t* d, int64_t n) {
     int64_t x = 0;
     if (Aligned(d, 16)) {
         for (; x + 8 <= n; x += 8) {
@@ -370,7 +379,7 @@ inline void Put(__m128i* p, __m128i v) {
 
 // 16 pixels: 16 bytes of each plane -> 64 interleaved bytes.
 template <StoreKind kKind>
-inline void Merge16(SrcPlanes p, uint8_t* d, int64_t x) {
+inline void Merge16(const uint8_t* const p[4], uint8_t* d, int64_t x) {
     const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[0] + x));
     const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[1] + x));
     const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[2] + x));
@@ -402,7 +411,10 @@ inline void Merge16(SrcPlanes p, uint8_t* d, int64_t x) {
 #endif
 }
 
-void MergeRow(SrcPlanes p, uint8_t* d, int64_t n, bool stream) {
+void MergeRow(SrcRows rows, uint8_t* d, int64_t n, bool stream) {
+    // A local array whose address is only passed to inline code: byte
+    // stores cannot alias it.
+    const uint8_t* const p[4] = {rows[0], rows[1], rows[2], rows[3]};
     int64_t x = 0;
     if (!Aligned(d, 4)) {
         for (; x + 16 <= n; x += 16) Merge16<StoreKind::Unaligned>(p, d, x);
@@ -432,32 +444,30 @@ Status SplitPlanes4(const uint8_t* src, int32_t srcStep, uint8_t* const* dstPlan
     const int64_t pixels = width * height;
     const bool contiguous = int64_t(srcStep) == 4 * int64_t(dstStep) && int64_t(dstStep) == width;
     const DstPlanes planes = {{dstPlanes[0], dstPlanes[1], dstPlanes[2], dstPlanes[3]}};
-    auto rowPlanes = [&](int64_t y) {
-        const int64_t at = int64_t(dstStep) * y;
-        return DstPlanes{{planes[0] + at, planes[1] + at, planes[2] + at, planes[3] + at}};
-    };
+    auto rowPlanes = [&](int64_t y) { return DstRows{&planes, int64_t(dstStep) * y}; };
+    const DstRows whole{&planes, 0};
 
 #if PIXMILL_TIER <= 1
     // Large contiguous images with a misaligned pointer stay row by row.
     bool anyMisaligned = !Aligned(src, 4);
-    for (int c = 0; c < 4; ++c) anyMisaligned = anyMisaligned || !Aligned(planes[c], 4);
+    for (int c = 0; c < 4; ++c) anyMisaligned = anyMisaligned || !Aligned(planes.q[c], 4);
     if (contiguous && !(int64_t(srcStep) * height >= 160000 && anyMisaligned)) {
-        SplitRun(src, planes, pixels);
+        SplitRun(src, whole, pixels);
     } else {
         for (int64_t y = 0; y < height; ++y) {
-            const DstPlanes d = rowPlanes(y);
+            const DstRows d = rowPlanes(y);
             SplitRun(src + int64_t(srcStep) * y, d, width);
         }
     }
 #elif PIXMILL_TIER <= 3
     if (width < 16) {
         for (int64_t y = 0; y < height; ++y) {
-            const DstPlanes d = rowPlanes(y);
+            const DstRows d = rowPlanes(y);
             SplitPixels(src + int64_t(srcStep) * y, d, 0, width);
         }
     } else if (contiguous) {
         bool aligned = Aligned(src, 16);
-        for (int c = 0; c < 4; ++c) aligned = aligned && Aligned(planes[c], 16);
+        for (int c = 0; c < 4; ++c) aligned = aligned && Aligned(planes.q[c], 16);
         bool stream = false;
         if (aligned && pixels > 786432) {
             int32_t s = 0;
@@ -465,21 +475,21 @@ Status SplitPlanes4(const uint8_t* src, int32_t srcStep, uint8_t* const* dstPlan
             stream = streaming::SplitTier23(true, uint64_t(pixels), q, s);
         }
         if (stream) {
-            Split16<true>(src, planes, pixels);
+            Split16<true>(src, whole, pixels);
             _mm_sfence();
         } else {
-            Split16<false>(src, planes, pixels);
+            Split16<false>(src, whole, pixels);
         }
     } else {
         for (int64_t y = 0; y < height; ++y) {
-            const DstPlanes d = rowPlanes(y);
+            const DstRows d = rowPlanes(y);
             Split16<false>(src + int64_t(srcStep) * y, d, width);
         }
     }
 #else
     if (contiguous && pixels <= 2147483647) {
         bool stream = false;
-        const void* const p[4] = {planes[0], planes[1], planes[2], planes[3]};
+        const void* const p[4] = {planes.q[0], planes.q[1], planes.q[2], planes.q[3]};
         // The cheap conditions first: the cache size is asked only for an
         // image that could stream.
         if (streaming::SplitWide(true, uint64_t(pixels), p, StatusOk, 0)) {
@@ -487,11 +497,11 @@ Status SplitPlanes4(const uint8_t* src, int32_t srcStep, uint8_t* const* dstPlan
             const Status q = QueryCacheSize(&s);
             stream = streaming::SplitWide(true, uint64_t(pixels), p, q, s);
         }
-        SplitRun45(src, planes, pixels, stream);
+        SplitRun45(src, whole, pixels, stream);
         if (stream) _mm_sfence();
     } else {
         for (int64_t y = 0; y < height; ++y) {
-            const DstPlanes d = rowPlanes(y);
+            const DstRows d = rowPlanes(y);
             SplitRun45(src + int64_t(srcStep) * y, d, width, false);
         }
     }
@@ -529,8 +539,7 @@ Status MergePlanes4(const uint8_t* const* srcPlanes, int32_t srcStep, uint8_t* d
     }
 #endif
     for (int64_t y = 0; y < runs; ++y) {
-        const int64_t at = int64_t(srcStep) * y;
-        const SrcPlanes p = {{planes[0] + at, planes[1] + at, planes[2] + at, planes[3] + at}};
+        const SrcRows p{&planes, int64_t(srcStep) * y};
         uint8_t* d = dst + int64_t(dstStep) * y;
 #if PIXMILL_TIER == 0
         if (stream)
@@ -558,7 +567,8 @@ namespace PIXMILL_TIER_NS {
 // tiers 4 and 5 the planes equal modulo 64.
 #if PIXMILL_TIER >= 2
 void SplitPlanes4Streamed(const uint8_t* src, uint8_t* const* planes, int64_t n) {
-    const DstPlanes d = {{planes[0], planes[1], planes[2], planes[3]}};
+    const DstPlanes all = {{planes[0], planes[1], planes[2], planes[3]}};
+    const DstRows d{&all, 0};
 #if PIXMILL_TIER <= 3
     Split16<true>(src, d, n);
 #else
@@ -570,7 +580,8 @@ void SplitPlanes4Streamed(const uint8_t* src, uint8_t* const* planes, int64_t n)
 
 #if PIXMILL_TIER != 4
 void MergePlanes4Streamed(const uint8_t* const* planes, uint8_t* dst, int64_t n) {
-    const SrcPlanes p = {{planes[0], planes[1], planes[2], planes[3]}};
+    const SrcPlanes all = {{planes[0], planes[1], planes[2], planes[3]}};
+    const SrcRows p{&all, 0};
 #if PIXMILL_TIER == 0
     MergeRow0<true>(p, dst, n);
 #else
