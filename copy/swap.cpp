@@ -314,16 +314,20 @@ void WidenRun1(const Widen1& op, const uint8_t* s, uint8_t* d, int64_t n, const 
 // the fill value where the entry is 3 and the old byte where it is 4 or more.
 // The shuffle and the byte masks, built once per call.
 struct Widen2 {
-    __m128i idx, fillMask, keepMask, fillBytes;
+    __m128i idx, idxLast, fillMask, keepMask, fillBytes;
     bool keep;
     Widen2(const Order4& o, uint8_t fill)
-        : idx(WidenIndices(o, 0)), fillMask(KindMask(o, kFill)), keepMask(KindMask(o, kKeep)),
+        : idx(WidenIndices(o, 0)), idxLast(WidenIndices(o, 4)), fillMask(KindMask(o, kFill)), keepMask(KindMask(o, kKeep)),
           fillBytes(_mm_and_si128(_mm_set1_epi8(char(fill)), fillMask)), keep(_mm_movemask_epi8(keepMask) != 0) {}
 };
 
 void WidenRun2(const Widen2& op, const uint8_t* s, uint8_t* d, int64_t n, const Order4& o, uint8_t fill) {
     const __m128i idx = op.idx, fillMask = op.fillMask, keepMask = op.keepMask;
     const bool keep = op.keep;
+#if PIXMILL_TIER >= 4
+    const __m256i idx2 = _mm256_broadcastsi128_si256(idx);
+    const __m256i idx2Last = _mm256_inserti128_si256(idx2, op.idxLast, 1);
+#endif
 #if PIXMILL_TIER <= 3
     const __m128i fillBytes = op.fillBytes;
     (void)fillMask;
@@ -332,14 +336,12 @@ void WidenRun2(const Widen2& op, const uint8_t* s, uint8_t* d, int64_t n, const 
     for (; x + 16 <= n; x += 16) {
         const uint8_t* sp = s + 3 * x;
         uint8_t* dp = d + 4 * x;
+#if PIXMILL_TIER <= 3
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + 16));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + 32));
         // Four pixels each, at byte 0 of every vector.
-        const __m128i g0 = a, g1 = _mm_alignr_epi8(b, a, 12), g2 = _mm_alignr_epi8(c, b, 8),
-                      g3 = _mm_srli_si128(c, 4);
-#if PIXMILL_TIER <= 3
-        const __m128i g[4] = {g0, g1, g2, g3};
+        const __m128i g[4] = {a, _mm_alignr_epi8(b, a, 12), _mm_alignr_epi8(c, b, 8), _mm_srli_si128(c, 4)};
         for (int i = 0; i < 4; ++i) {
             __m128i* out = reinterpret_cast<__m128i*>(dp + 16 * i);
             __m128i v = _mm_or_si128(_mm_shuffle_epi8(g[i], idx), fillBytes);
@@ -347,15 +349,19 @@ void WidenRun2(const Widen2& op, const uint8_t* s, uint8_t* d, int64_t n, const 
             _mm_storeu_si128(out, v);
         }
 #else
-        const __m256i idx2 = _mm256_broadcastsi128_si256(idx);
-        const __m256i v[2] = {_mm256_inserti128_si256(_mm256_castsi128_si256(g0), g1, 1),
-                              _mm256_inserti128_si256(_mm256_castsi128_si256(g2), g3, 1)};
+        // Pixels 0-3 | 4-7 from source bytes 0 and 12, pixels 8-11 | 12-15
+        // from bytes 24 and 32 (the last group at byte 4 of its lane): every
+        // load ends inside the 48 bytes.
+        auto load = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + at)); };
+        const __m256i v[2] = {_mm256_inserti128_si256(_mm256_castsi128_si256(load(0)), load(12), 1),
+                              _mm256_inserti128_si256(_mm256_castsi128_si256(load(24)), load(32), 1)};
+        const __m256i idxs[2] = {idx2, idx2Last};
 #if PIXMILL_TIER == 4
         const __m256i keep2 = _mm256_broadcastsi128_si256(keepMask);
         const __m256i fillBytes = _mm256_and_si256(_mm256_set1_epi8(char(fill)), _mm256_broadcastsi128_si256(fillMask));
         for (int i = 0; i < 2; ++i) {
             __m256i* out = reinterpret_cast<__m256i*>(dp + 32 * i);
-            __m256i r = _mm256_or_si256(_mm256_shuffle_epi8(v[i], idx2), fillBytes);
+            __m256i r = _mm256_or_si256(_mm256_shuffle_epi8(v[i], idxs[i]), fillBytes);
             if (keep) r = _mm256_blendv_epi8(r, _mm256_loadu_si256(out), keep2);
             _mm256_storeu_si256(out, r);
         }
@@ -370,7 +376,7 @@ void WidenRun2(const Widen2& op, const uint8_t* s, uint8_t* d, int64_t n, const 
             __m256i* out = reinterpret_cast<__m256i*>(dp + 32 * i);
             __m256i base = keep ? _mm256_loadu_si256(out) : _mm256_setzero_si256();
             base = _mm256_mask_mov_epi8(base, fillK, _mm256_set1_epi8(char(fill)));
-            _mm256_storeu_si256(out, _mm256_mask_blend_epi8(srcK, base, _mm256_shuffle_epi8(v[i], idx2)));
+            _mm256_storeu_si256(out, _mm256_mask_blend_epi8(srcK, base, _mm256_shuffle_epi8(v[i], idxs[i])));
         }
 #endif
 #endif
