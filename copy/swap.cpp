@@ -173,7 +173,7 @@ void SwapRun1(const Swap1& op, const uint8_t* s, uint8_t* d, int64_t n) {
 #if PIXMILL_TIER >= 2
 // 16 pixels per step: shuffle, then a blend that keeps each destination
 // byte 3; the last width mod 16 pixels one by one.
-void SwapRun2(const uint8_t* s, uint8_t* d, int64_t n, __m128i idx, int e0, int e1, int e2) {
+__attribute__((always_inline)) inline void SwapRun2(const uint8_t* s, uint8_t* d, int64_t n, __m128i idx, int e0, int e1, int e2) {
     int64_t x = 0;
 #if PIXMILL_TIER <= 3
     const __m128i keep = _mm_set1_epi32(int(0xFF000000u));
@@ -193,14 +193,17 @@ void SwapRun2(const uint8_t* s, uint8_t* d, int64_t n, __m128i idx, int e0, int 
     for (; x + 16 <= n; x += 16) {
         const __m256i* sp = reinterpret_cast<const __m256i*>(s + 4 * x);
         __m256i* dp = reinterpret_cast<__m256i*>(d + 4 * x);
-        for (int i = 0; i < 2; ++i) {
-            const __m256i v = _mm256_shuffle_epi8(_mm256_loadu_si256(sp + i), idx2);
+        // Both halves are loaded before either is stored.
+        const __m256i v0 = _mm256_shuffle_epi8(_mm256_loadu_si256(sp), idx2);
+        const __m256i v1 = _mm256_shuffle_epi8(_mm256_loadu_si256(sp + 1), idx2);
+        const __m256i o0 = _mm256_loadu_si256(dp), o1 = _mm256_loadu_si256(dp + 1);
 #if PIXMILL_TIER == 4
-            _mm256_storeu_si256(dp + i, _mm256_blendv_epi8(v, _mm256_loadu_si256(dp + i), keep));
+        _mm256_storeu_si256(dp, _mm256_blendv_epi8(v0, o0, keep));
+        _mm256_storeu_si256(dp + 1, _mm256_blendv_epi8(v1, o1, keep));
 #else
-            _mm256_storeu_si256(dp + i, _mm256_mask_blend_epi8(__mmask32(0x88888888u), v, _mm256_loadu_si256(dp + i)));
+        _mm256_storeu_si256(dp, _mm256_mask_blend_epi8(__mmask32(0x88888888u), v0, o0));
+        _mm256_storeu_si256(dp + 1, _mm256_mask_blend_epi8(__mmask32(0x88888888u), v1, o1));
 #endif
-        }
     }
 #endif
     for (; x < n; ++x) SwapPixel(s + 4 * x, d + 4 * x, e0, e1, e2);
@@ -321,7 +324,7 @@ struct Widen2 {
           fillBytes(_mm_and_si128(_mm_set1_epi8(char(fill)), fillMask)), keep(_mm_movemask_epi8(keepMask) != 0) {}
 };
 
-void WidenRun2(const Widen2& op, const uint8_t* s, uint8_t* d, int64_t n, const Order4& o, uint8_t fill) {
+__attribute__((always_inline)) inline void WidenRun2(const Widen2& op, const uint8_t* s, uint8_t* d, int64_t n, const Order4& o, uint8_t fill) {
     const __m128i idx = op.idx, fillMask = op.fillMask, keepMask = op.keepMask;
     const bool keep = op.keep;
 #if PIXMILL_TIER >= 4
