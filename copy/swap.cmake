@@ -5,5 +5,5 @@ pixmill_family(swap
 
 # Instruction checks for the audit: the byte-3 blend of tiers 2 to 5.
 set_property(GLOBAL APPEND PROPERTY PIXMILL_AUDIT_ARGS
-             --require "pblendvb:2:SwapChannels3\\(" --require "vpblendvb:3,4:SwapChannels3\\("
+             --require "pblendvb:2:SwapChannels3[(]" --require "vpblendvb:3,4:SwapChannels3[(]"
              --require "vpblendmb:5:SwapChannels3")
