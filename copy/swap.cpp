@@ -180,10 +180,14 @@ __attribute__((always_inline)) inline void SwapRun2(const uint8_t* s, uint8_t* d
     for (; x + 16 <= n; x += 16) {
         const __m128i* sp = reinterpret_cast<const __m128i*>(s + 4 * x);
         __m128i* dp = reinterpret_cast<__m128i*>(d + 4 * x);
-        for (int i = 0; i < 4; ++i) {
+        auto put = [&](int i) {
             const __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(sp + i), idx);
             _mm_storeu_si128(dp + i, _mm_blendv_epi8(v, _mm_loadu_si128(dp + i), keep));
-        }
+        };
+        put(0);
+        put(1);
+        put(2);
+        put(3);
     }
 #else
     const __m256i idx2 = _mm256_broadcastsi128_si256(idx);
@@ -344,30 +348,34 @@ __attribute__((always_inline)) inline void WidenRun2(const Widen2& op, const uin
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + 16));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + 32));
         // Four pixels each, at byte 0 of every vector.
-        const __m128i g[4] = {a, _mm_alignr_epi8(b, a, 12), _mm_alignr_epi8(c, b, 8), _mm_srli_si128(c, 4)};
-        for (int i = 0; i < 4; ++i) {
+        auto put = [&](int i, __m128i g) {
             __m128i* out = reinterpret_cast<__m128i*>(dp + 16 * i);
-            __m128i v = _mm_or_si128(_mm_shuffle_epi8(g[i], idx), fillBytes);
+            __m128i v = _mm_or_si128(_mm_shuffle_epi8(g, idx), fillBytes);
             if (keep) v = _mm_blendv_epi8(v, _mm_loadu_si128(out), keepMask);
             _mm_storeu_si128(out, v);
-        }
+        };
+        put(0, a);
+        put(1, _mm_alignr_epi8(b, a, 12));
+        put(2, _mm_alignr_epi8(c, b, 8));
+        put(3, _mm_srli_si128(c, 4));
 #else
         // Pixels 0-3 | 4-7 from source bytes 0 and 12, pixels 8-11 | 12-15
         // from bytes 24 and 32 (the last group at byte 4 of its lane): every
         // load ends inside the 48 bytes.
         auto load = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + at)); };
-        const __m256i v[2] = {_mm256_inserti128_si256(_mm256_castsi128_si256(load(0)), load(12), 1),
-                              _mm256_inserti128_si256(_mm256_castsi128_si256(load(24)), load(32), 1)};
-        const __m256i idxs[2] = {idx2, idx2Last};
+        const __m256i v0 = _mm256_inserti128_si256(_mm256_castsi128_si256(load(0)), load(12), 1);
+        const __m256i v1 = _mm256_inserti128_si256(_mm256_castsi128_si256(load(24)), load(32), 1);
 #if PIXMILL_TIER == 4
         const __m256i keep2 = _mm256_broadcastsi128_si256(keepMask);
         const __m256i fillBytes = _mm256_and_si256(_mm256_set1_epi8(char(fill)), _mm256_broadcastsi128_si256(fillMask));
-        for (int i = 0; i < 2; ++i) {
+        auto put = [&](int i, __m256i g, __m256i ix) {
             __m256i* out = reinterpret_cast<__m256i*>(dp + 32 * i);
-            __m256i r = _mm256_or_si256(_mm256_shuffle_epi8(v[i], idxs[i]), fillBytes);
+            __m256i r = _mm256_or_si256(_mm256_shuffle_epi8(g, ix), fillBytes);
             if (keep) r = _mm256_blendv_epi8(r, _mm256_loadu_si256(out), keep2);
             _mm256_storeu_si256(out, r);
-        }
+        };
+        put(0, v0, idx2);
+        put(1, v1, idx2Last);
 #else
         // Bytes of the fill value and old bytes form the base; a byte-masked
         // blend puts the shuffled source channels over it.
@@ -375,12 +383,14 @@ __attribute__((always_inline)) inline void WidenRun2(const Widen2& op, const uin
         const uint32_t keepBits = uint32_t(_mm_movemask_epi8(keepMask));
         const __mmask32 fillK = __mmask32(fillBits | fillBits << 16);
         const __mmask32 srcK = __mmask32(~((fillBits | keepBits) | (fillBits | keepBits) << 16));
-        for (int i = 0; i < 2; ++i) {
+        auto put = [&](int i, __m256i g, __m256i ix) {
             __m256i* out = reinterpret_cast<__m256i*>(dp + 32 * i);
             __m256i base = keep ? _mm256_loadu_si256(out) : _mm256_setzero_si256();
             base = _mm256_mask_mov_epi8(base, fillK, _mm256_set1_epi8(char(fill)));
-            _mm256_storeu_si256(out, _mm256_mask_blend_epi8(srcK, base, _mm256_shuffle_epi8(v[i], idxs[i])));
-        }
+            _mm256_storeu_si256(out, _mm256_mask_blend_epi8(srcK, base, _mm256_shuffle_epi8(g, ix)));
+        };
+        put(0, v0, idx2);
+        put(1, v1, idx2Last);
 #endif
 #endif
     }
