@@ -138,8 +138,9 @@ int Register() {
                 for (int impl = -1; impl <= top; ++impl) {
                     const std::string implName = impl < 0 ? "libyuv" : "tier" + std::to_string(impl);
                     BenchFn* fn = op.fn;
-                    benchmark::RegisterBenchmark((name + "/" + implName + "/" + size).c_str(),
-                                                 [fn, impl, f, padded](benchmark::State& s) { fn(s, impl, f, padded); });
+                    benchmark::RegisterBenchmark(
+                        (name + "/" + implName + "/" + size).c_str(),
+                        [fn, impl, f, padded](benchmark::State& s) { fn(s, impl, f, padded); });
                 }
             }
     return 0;

@@ -82,20 +82,22 @@ void SwapBytes4(const uint8_t* s, uint8_t* d, int64_t n, int e0, int e1, int e2)
     for (; x < n; ++x, s += 4, d += 4) SwapPixel(s, d, e0, e1, e2);
 }
 
-// In place: two pixels per step, each read completely before it is written.
-void SwapBytesInPlace2(uint8_t* p, int64_t n, int e0, int e1, int e2) {
+// In place (the source pointer is the destination pointer; with unequal
+// steps the later rows are distinct): two pixels per step, both read
+// completely before either is written.
+void SwapBytesInPlace2(const uint8_t* s, uint8_t* d, int64_t n, int e0, int e1, int e2) {
     int64_t x = 0;
-    for (; x + 2 <= n; x += 2, p += 8) {
-        const uint8_t a0 = p[e0], a1 = p[e1], a2 = p[e2];
-        const uint8_t c0 = p[4 + e0], c1 = p[4 + e1], c2 = p[4 + e2];
-        p[0] = a0;
-        p[1] = a1;
-        p[2] = a2;
-        p[4] = c0;
-        p[5] = c1;
-        p[6] = c2;
+    for (; x + 2 <= n; x += 2, s += 8, d += 8) {
+        const uint8_t a0 = s[e0], a1 = s[e1], a2 = s[e2];
+        const uint8_t c0 = s[4 + e0], c1 = s[4 + e1], c2 = s[4 + e2];
+        d[0] = a0;
+        d[1] = a1;
+        d[2] = a2;
+        d[4] = c0;
+        d[5] = c1;
+        d[6] = c2;
     }
-    if (x < n) SwapPixel(p, p, e0, e1, e2);
+    if (x < n) SwapPixel(s, d, e0, e1, e2);
 }
 #else
 // The shuffle of four pixels built from the order: bytes 4i + k (k < 3) take
@@ -173,7 +175,8 @@ void SwapRun1(const Swap1& op, const uint8_t* s, uint8_t* d, int64_t n) {
 #if PIXMILL_TIER >= 2
 // 16 pixels per step: shuffle, then a blend that keeps each destination
 // byte 3; the last width mod 16 pixels one by one.
-__attribute__((always_inline)) inline void SwapRun2(const uint8_t* s, uint8_t* d, int64_t n, __m128i idx, int e0, int e1, int e2) {
+__attribute__((always_inline)) inline void SwapRun2(const uint8_t* s, uint8_t* d, int64_t n, __m128i idx, int e0,
+                                                    int e1, int e2) {
     int64_t x = 0;
 #if PIXMILL_TIER <= 3
     const __m128i keep = _mm_set1_epi32(int(0xFF000000u));
@@ -324,11 +327,13 @@ struct Widen2 {
     __m128i idx, idxLast, fillMask, keepMask, fillBytes;
     bool keep;
     Widen2(const Order4& o, uint8_t fill)
-        : idx(WidenIndices(o, 0)), idxLast(WidenIndices(o, 4)), fillMask(KindMask(o, kFill)), keepMask(KindMask(o, kKeep)),
+        : idx(WidenIndices(o, 0)), idxLast(WidenIndices(o, 4)), fillMask(KindMask(o, kFill)),
+          keepMask(KindMask(o, kKeep)),
           fillBytes(_mm_and_si128(_mm_set1_epi8(char(fill)), fillMask)), keep(_mm_movemask_epi8(keepMask) != 0) {}
 };
 
-__attribute__((always_inline)) inline void WidenRun2(const Widen2& op, const uint8_t* s, uint8_t* d, int64_t n, const Order4& o, uint8_t fill) {
+__attribute__((always_inline)) inline void WidenRun2(const Widen2& op, const uint8_t* s, uint8_t* d, int64_t n,
+                                                     const Order4& o, uint8_t fill) {
     const __m128i idx = op.idx, fillMask = op.fillMask, keepMask = op.keepMask;
     const bool keep = op.keep;
 #if PIXMILL_TIER >= 4
@@ -435,7 +440,7 @@ Status SwapChannels3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
         if (exchange)
             ExchangeRun(s, d, length);
         else if (inPlace)
-            SwapBytesInPlace2(d, length, e0, e1, e2);
+            SwapBytesInPlace2(s, d, length, e0, e1, e2);
         else
             SwapBytes4(s, d, length, e0, e1, e2);
 #elif PIXMILL_TIER == 1
