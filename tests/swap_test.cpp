@@ -136,17 +136,18 @@ TEST_P(Swap, Swap3InPlace) {
 TEST_P(Swap, Swap3SamePointerUnequalSteps) {
     Swap3Fn* fn = V<Swap3Fn>(kSwap3);
     for (int width : {5, 16, 37})
-        for (int64_t pad : {0, 12}) {
-            const int height = 4;
-            const int64_t step = 4 * width + pad;
-            GuardedImage img(4 * size_t(width), 2 * height - 1, step, Place::End);
-            img.Randomise(uint32_t(width + pad));
-            std::vector<uint8_t> want = img.Bytes();
-            ModelSwap3(img.BaseIn(want), step, img.BaseIn(want), 2 * step, {width, height}, kOrders3[0]);
-            ASSERT_EQ(fn(img.base(), int32_t(step), img.base(), int32_t(2 * step), {width, height}, kOrders3[0]),
-                      StatusOk);
-            ASSERT_TRUE(img.Bytes() == want) << width << " " << pad;
-        }
+        for (int64_t pad : {0, 3, 12})
+            for (const int32_t* order : {kOrders3[0], kOrders3[3]}) {
+                const int height = 4;
+                const int64_t step = 4 * width + pad;
+                GuardedImage img(4 * size_t(width), 2 * height - 1, step, Place::End);
+                img.Randomise(uint32_t(width + pad));
+                std::vector<uint8_t> want = img.Bytes();
+                ModelSwap3(img.BaseIn(want), step, img.BaseIn(want), 2 * step, {width, height}, order);
+                ASSERT_EQ(fn(img.base(), int32_t(step), img.base(), int32_t(2 * step), {width, height}, order),
+                          StatusOk);
+                ASSERT_TRUE(img.Bytes() == want) << width << " " << pad << " " << order[0];
+            }
 }
 
 // All 27 orders; source and destination at every offset modulo 64, whole
