@@ -14,10 +14,10 @@ if(PIXMILL_TIER5_EMULATION)
 endif()
 set_property(GLOBAL APPEND PROPERTY PIXMILL_EMU_OBJECT_LIBS pixmill_planes_streamed)
 
-# Instruction checks for the audit: tier 4's exact-length split blocks use
-# AVX2 masked loads, tier 5's byte- and dword-masked moves; tier 5's merge
-# joins pixels with a word permute; the streaming stores are present.
+# Instruction checks for the audit: tier 5's exact-length split blocks use
+# byte- and dword-masked moves; tier 5's merge joins pixels with a word
+# permute; the streaming stores are present.
 set_property(GLOBAL APPEND PROPERTY PIXMILL_AUDIT_ARGS
-             --require "vpmaskmovd:4:Split" --require "vmovdqu8:5:Split" --require "vmovdqu32:5:Split"
+             --require "vmovdqu8:5:Split" --require "vmovdqu32:5:Split"
              --require "vpermw:5:Merge" --require "movntdq:2:Split" --require "vmovntdq:3,4,5:Split"
              --require "movntdq:0,1,2:Merge" --require "vmovntdq:3,5:Merge")

@@ -4,8 +4,8 @@
 // Compiled once per tier. Nothing outside the meaningful bytes of a row (or a
 // merged run) is read or written: vector blocks run only while all their
 // bytes lie inside the run, and tiers 4 and 5 finish with exact-length blocks
-// (masked loads and stores, or narrowing pieces). Every call that streams ends
-// with a store fence.
+// (narrowing pieces in tier 4, byte- and dword-masked loads and stores in
+// tier 5). Every call that streams ends with a store fence.
 //
 // MergePlanes4 has no tier-4 variant of its own: the tier-3 variant (AVX,
 // 128-bit integer operations only) serves tier 4 as well.
@@ -224,13 +224,29 @@ void Split32(const uint8_t* s, DstRows d, int64_t x, int64_t end) {
 }
 
 #if PIXMILL_TIER == 4
-// Pixels 0..k-1 of 8 (k may be 0 or above 8) as 32-bit lanes; lanes past
-// k are neither read nor faulted. A full group is one plain load.
+// 0..3 pixels (0, 4, 8 or 12 bytes) in the low lanes, in pieces of two and
+// one pixel.
+inline __m128i LoadUpTo3(const uint8_t* s, int k) {
+    __m128i r = _mm_setzero_si128();
+    if (k & 2) r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+    if (k & 1) {
+        int32_t w;
+        std::memcpy(&w, s + 4 * (k & 2), 4);
+        r = (k & 2) ? _mm_insert_epi32(r, w, 2) : _mm_cvtsi32_si128(w);
+    }
+    return r;
+}
+// Pixels 0..k-1 of 8 (k may be 0 or above 8) as 32-bit lanes, loaded in
+// narrowing pieces of 8, 4, 2 and 1 pixels: no byte after pixel k-1 is read.
+// (The AVX2 masked load would do the same on hardware, but emulators used to
+// test foreign processors read its masked-off lanes.)
 inline __m256i LoadPixels(const uint8_t* s, int k) {
     if (k <= 0) return _mm256_setzero_si256();
     if (k >= 8) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    return _mm256_maskload_epi32(reinterpret_cast<const int*>(s), mask);
+    if (k >= 4)
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+                                       LoadUpTo3(s + 16, k - 4), 1);
+    return _mm256_zextsi128_si256(LoadUpTo3(s, k));
 }
 // The first n (0..32) bytes of v: all 32 at once, or narrowing pieces of
 // 16, 8, 4, 2 and 1.
