@@ -349,22 +349,56 @@ inline void Store32(uint8_t* d, V256 bA, V256 bB, V256 gA, V256 gB, V256 rA, V25
 #endif
 }
 
-// YUY2 / YVYU, 16 pixels (32 source bytes): a byte shuffle copies each chroma
-// byte into the lanes of both pixels of its pair (as sample x 128), and the
-// chroma products are formed per pixel; the result is the same.
-template <Layout L, const decode::LaneSet& S>
-inline void Pixels16x256(V256 v, V256& b, V256& g, V256& r) {
-    constexpr char z = char(0x80);
-    const V256 at1 = _mm256_setr_epi8(z, 1, z, 1, z, 5, z, 5, z, 9, z, 9, z, 13, z, 13, z, 1, z, 1, z, 5, z, 5, z, 9,
-                                      z, 9, z, 13, z, 13);
-    const V256 at3 = _mm256_setr_epi8(z, 3, z, 3, z, 7, z, 7, z, 11, z, 11, z, 15, z, 15, z, 3, z, 3, z, 7, z, 7, z,
-                                      11, z, 11, z, 15, z, 15);
-    const V256 cbBytes = _mm256_shuffle_epi8(v, L == Layout::Yuy2 ? at1 : at3);
-    const V256 crBytes = _mm256_shuffle_epi8(v, L == Layout::Yuy2 ? at3 : at1);
-    const lane::Chroma<W256> c = lane::ChromaTerms<S, W256>(W256::Srl<1>(cbBytes), W256::Srl<1>(crBytes));
-    lane::Pixels<S, W256>(lane::LumaTerm<S, W256>(lane::ScaledEven<W256>(v)), c, b, g, r);
+// Two 16-bit constants per dword: lo in the even words, hi in the odd ones.
+inline V256 WordPairs(int lo, int hi) { return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(lo)) | uint32_t(hi) << 16)); }
+
+// Each dword's two words exchanged.
+inline V256 SwapWords(V256 v) {
+#if PIXMILL_TIER >= 5
+    return _mm256_rol_epi32(v, 16);
+#else
+    return _mm256_shuffle_epi8(v, _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3, 0, 1, 6,
+                                                   7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+#endif
 }
 
+// 16 pixels (8 groups, 32 source bytes) in tiers 4 and 5. A group is one
+// dword; its two chroma samples come out as the two words of that dword
+// (Cb, Cr for YUY2 and UYVY, Cr, Cb for YVYU), so one multiply-high forms the
+// blue and red products of every pair and a second one both green products.
+// Byte shuffles then copy each pair's terms into the lanes of both of its
+// pixels: the chroma products of a pair are formed once.
+template <Layout L, const decode::LaneSet& S>
+inline void Pixels16x256(V256 v, V256& b, V256& g, V256& r) {
+    const V256 y = L == Layout::Uyvy ? lane::ScaledOdd<W256>(v) : lane::ScaledEven<W256>(v);
+    V256 c = L == Layout::Uyvy ? lane::ScaledEven<W256>(v) : lane::ScaledOdd<W256>(v);
+    if constexpr (S.chromaBias != 0) c = W256::Sub(c, W256::Set16(S.chromaBias * 128));
+    constexpr bool cbFirst = L != Layout::Yvyu;
+    const auto pair = [](int cbValue, int crValue) {
+        return cbFirst ? WordPairs(cbValue, crValue) : WordPairs(crValue, cbValue);
+    };
+    // Blue and red terms: word Cb holds the blue one, word Cr the red one.
+    const V256 br = W256::Add(W256::MulHi(c, pair(S.kB, S.kR)), pair(S.addB, S.addR));
+    V256 green;
+    if constexpr (S.green == decode::GreenForm::Subtracted) {
+        const V256 gp = W256::MulHi(c, pair(S.kGb, S.kGr));
+        green = W256::Sub(W256::Set16(S.addG), W256::Add(gp, SwapWords(gp)));
+    } else {
+        const V256 gp = W256::MulHi(c, pair(-S.kGb, -S.kGr));
+        green = W256::Add(W256::Add(gp, SwapWords(gp)), W256::Set16(S.addG));
+    }
+    const V256 dupLo = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4, 5, 4, 5, 8,
+                                        9, 8, 9, 12, 13, 12, 13);
+    const V256 dupHi = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6, 7, 6, 7,
+                                        10, 11, 10, 11, 14, 15, 14, 15);
+    lane::Chroma<W256> px;
+    px.b = _mm256_shuffle_epi8(br, cbFirst ? dupLo : dupHi);
+    px.r = _mm256_shuffle_epi8(br, cbFirst ? dupHi : dupLo);
+    px.g = green;
+    lane::Pixels<S, W256>(lane::LumaTerm<S, W256>(y), px, b, g, r);
+}
+
+// Two 16-pixel blocks, 32 pixels (64 source bytes, 128 destination bytes).
 template <Layout L, const decode::LaneSet& S>
 inline void Block32x256(const uint8_t* s, uint8_t* d, V256 alpha8) {
     V256 bA, gA, rA, bB, gB, rB;
@@ -377,46 +411,6 @@ template <Layout L, const decode::LaneSet& S>
 inline void Block16x256(const uint8_t* s, uint8_t* d, V256 alpha8) {
     V256 b, g, r;
     Pixels16x256<L, S>(W256::Load<false>(s), b, g, r);
-    Store16(d, b, g, r, alpha8);
-}
-
-// UYVY, 16 pixels (32 source bytes): luma by a word shift; chroma gathered by
-// a byte shuffle and a dword permute into one vector of eight Cb words (low
-// lane) and eight Cr words (high lane), so that one multiply-high forms the
-// blue and red products and a second one both green products.
-template <const decode::LaneSet& S>
-inline void UyvyBlock16(const uint8_t* s, uint8_t* d, V256 alpha8) {
-    constexpr char z = char(0x80);
-    const V256 a = W256::Load<false>(s);
-    const V256 y = lane::ScaledOdd<W256>(a);
-    const V256 sh = _mm256_shuffle_epi8(a, _mm256_setr_epi8(z, 0, z, 4, z, 8, z, 12, z, 2, z, 6, z, 10, z, 14, z, 0, z,
-                                                            4, z, 8, z, 12, z, 2, z, 6, z, 10, z, 14));
-    // Per lane Cb0..3, Cr0..3 | Cb4..7, Cr4..7 -> Cb0..7 | Cr0..7.
-    V256 c = W256::Srl<1>(_mm256_permutevar8x32_epi32(sh, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7)));
-    if constexpr (S.chromaBias != 0) c = W256::Sub(c, W256::Set16(S.chromaBias * 128));
-    const auto both = [](int lo, int hi) {
-        return _mm256_setr_epi16(int16_t(lo), int16_t(lo), int16_t(lo), int16_t(lo), int16_t(lo), int16_t(lo),
-                                 int16_t(lo), int16_t(lo), int16_t(hi), int16_t(hi), int16_t(hi), int16_t(hi),
-                                 int16_t(hi), int16_t(hi), int16_t(hi), int16_t(hi));
-    };
-    const V256 br = W256::Add(W256::MulHi(c, both(S.kB, S.kR)), both(S.addB, S.addR));
-    V256 green;
-    if constexpr (S.green == decode::GreenForm::Subtracted) {
-        const V256 gp = W256::MulHi(c, both(S.kGb, S.kGr));
-        green = W256::Sub(W256::Sub(W256::Set16(S.addG), gp), _mm256_permute2x128_si256(gp, gp, 0x01));
-    } else {
-        const V256 gp = W256::MulHi(c, both(-S.kGb, -S.kGr));
-        green = W256::Add(W256::Add(gp, _mm256_permute2x128_si256(gp, gp, 0x01)), W256::Set16(S.addG));
-    }
-    // Pairs 0..3 to the low lane and 4..7 to the high lane, then each pair's
-    // terms to both of its pixels.
-    const auto dup = [](V256 v) { return W256::Lo16(v, v); };
-    lane::Chroma<W256> px;
-    px.b = dup(_mm256_permute4x64_epi64(br, 0x50));
-    px.r = dup(_mm256_permute4x64_epi64(br, 0xFA));
-    px.g = dup(_mm256_permute4x64_epi64(green, 0x50));
-    V256 b, g, r;
-    lane::Pixels<S, W256>(lane::LumaTerm<S, W256>(y), px, b, g, r);
     Store16(d, b, g, r, alpha8);
 }
 #endif
@@ -445,9 +439,14 @@ inline int32_t VectorRun(const uint8_t* s, uint8_t* d, int32_t w, uint8_t alpha)
         }
 #if PIXMILL_TIER >= 4
     } else if constexpr (L == Layout::Uyvy && S.block == 16 && S.lastBlock == 8) {
-        // Tiers 4 and 5: 16-pixel blocks, then one of 8.
+        // Tiers 4 and 5: 16-pixel blocks (two per loop step while 32 pixels
+        // remain), then one of 8.
         const V256 alpha8 = W256::Set8(alpha);
-        for (; x + 16 <= w; x += 16) UyvyBlock16<*S.lane>(s + 2 * x, d + 4 * x, alpha8);
+        for (; x + 32 <= w; x += 32) Block32x256<L, *S.lane>(s + 2 * x, d + 4 * x, alpha8);
+        if (x + 16 <= w) {
+            Block16x256<L, *S.lane>(s + 2 * x, d + 4 * x, alpha8);
+            x += 16;
+        }
         if (x + 8 <= w) {
             UyvyBlock8<false, *S.lane>(s + 2 * x, d + 4 * x, W128::Set8(alpha));
             x += 8;
