@@ -368,34 +368,64 @@ inline V256 SwapWords(V256 v) {
 // blue and red products of every pair and a second one both green products.
 // Byte shuffles then copy each pair's terms into the lanes of both of its
 // pixels: the chroma products of a pair are formed once.
+// A product term P(v, k) is the high half of (v x 128) k; when 2k fits in 16
+// bits it is equally the high half of (v x 64) (2k), and v x 64 comes from the
+// sample bytes in one multiply-add (sample x 64 + neighbour x 0).
+template <const decode::LaneSet& S>
+constexpr bool kLumaBy64 = 2 * S.kY <= 32767;
+template <const decode::LaneSet& S>
+constexpr bool kChromaBy64 = 2 * S.kB <= 32767 && 2 * S.kR <= 32767 && 2 * S.kGb <= 32767 && 2 * S.kGr <= 32767;
+
+// Samples of the even (kOdd false) or odd bytes of v, times 64, less bias x 64.
+template <bool kOdd>
+inline V256 Times64(V256 v, int bias) {
+    const V256 pick = kOdd ? _mm256_set1_epi16(int16_t(64 << 8)) : _mm256_set1_epi16(64);
+    return W256::Sub(_mm256_maddubs_epi16(v, pick), W256::Set16(bias * 64));
+}
+
 template <Layout L, const decode::LaneSet& S>
 inline void Pixels16x256(V256 v, V256& b, V256& g, V256& r) {
-    const V256 y = L == Layout::Uyvy ? lane::ScaledOdd<W256>(v) : lane::ScaledEven<W256>(v);
-    V256 c = L == Layout::Uyvy ? lane::ScaledEven<W256>(v) : lane::ScaledOdd<W256>(v);
-    if constexpr (S.chromaBias != 0) c = W256::Sub(c, W256::Set16(S.chromaBias * 128));
+    constexpr bool lumaOdd = L == Layout::Uyvy;
+    constexpr int yScale = kLumaBy64<S> ? 2 : 1, cScale = kChromaBy64<S> ? 2 : 1;
+    V256 c;
+    if constexpr (kChromaBy64<S>) {
+        c = Times64<!lumaOdd>(v, S.chromaBias);
+    } else {
+        c = lumaOdd ? lane::ScaledEven<W256>(v) : lane::ScaledOdd<W256>(v);
+        if constexpr (S.chromaBias != 0) c = W256::Sub(c, W256::Set16(S.chromaBias * 128));
+    }
     constexpr bool cbFirst = L != Layout::Yvyu;
     const auto pair = [](int cbValue, int crValue) {
         return cbFirst ? WordPairs(cbValue, crValue) : WordPairs(crValue, cbValue);
     };
-    // Blue and red terms: word Cb holds the blue one, word Cr the red one.
-    const V256 br = W256::Add(W256::MulHi(c, pair(S.kB, S.kR)), pair(S.addB, S.addR));
-    V256 green;
-    if constexpr (S.green == decode::GreenForm::Subtracted) {
-        const V256 gp = W256::MulHi(c, pair(S.kGb, S.kGr));
-        green = W256::Sub(W256::Set16(S.addG), W256::Add(gp, SwapWords(gp)));
+    // With one add constant for all three channels it joins the luma term
+    // (the sums are exact in 16 bits, so the order of the adds is free).
+    constexpr bool oneAdd = S.addB == S.addR && S.addR == S.addG;
+    V256 luma;
+    if constexpr (kLumaBy64<S>) {
+        luma = W256::MulHi(Times64<lumaOdd>(v, S.yBias), W256::Set16(yScale * S.kY));
     } else {
-        const V256 gp = W256::MulHi(c, pair(-S.kGb, -S.kGr));
-        green = W256::Add(W256::Add(gp, SwapWords(gp)), W256::Set16(S.addG));
+        luma = lane::LumaTerm<S, W256>(lumaOdd ? lane::ScaledOdd<W256>(v) : lane::ScaledEven<W256>(v));
     }
+    if constexpr (oneAdd) luma = W256::Add(luma, W256::Set16(S.addB));
+    // Blue and red terms: word Cb holds the blue one, word Cr the red one.
+    V256 br = W256::MulHi(c, pair(cScale * S.kB, cScale * S.kR));
+    if constexpr (!oneAdd) br = W256::Add(br, pair(S.addB, S.addR));
+    // Green: the two products of a pair summed in both words of its dword.
+    constexpr int gSign = S.green == decode::GreenForm::Subtracted ? 1 : -1;
+    const V256 gp = W256::MulHi(c, pair(gSign * cScale * S.kGb, gSign * cScale * S.kGr));
+    const V256 gSum = W256::Add(gp, SwapWords(gp));
     const V256 dupLo = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4, 5, 4, 5, 8,
                                         9, 8, 9, 12, 13, 12, 13);
     const V256 dupHi = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6, 7, 6, 7,
                                         10, 11, 10, 11, 14, 15, 14, 15);
-    lane::Chroma<W256> px;
-    px.b = _mm256_shuffle_epi8(br, cbFirst ? dupLo : dupHi);
-    px.r = _mm256_shuffle_epi8(br, cbFirst ? dupHi : dupLo);
-    px.g = green;
-    lane::Pixels<S, W256>(lane::LumaTerm<S, W256>(y), px, b, g, r);
+    V256 gt;
+    if constexpr (S.green == decode::GreenForm::Subtracted) gt = W256::Sub(luma, gSum);
+    else gt = W256::Add(luma, gSum);
+    if constexpr (!oneAdd) gt = W256::Add(gt, W256::Set16(S.addG));
+    b = W256::template Sra<S.shift>(W256::Add(luma, _mm256_shuffle_epi8(br, cbFirst ? dupLo : dupHi)));
+    g = W256::template Sra<S.shift>(gt);
+    r = W256::template Sra<S.shift>(W256::Add(luma, _mm256_shuffle_epi8(br, cbFirst ? dupHi : dupLo)));
 }
 
 // Two 16-pixel blocks, 32 pixels (64 source bytes, 128 destination bytes).
