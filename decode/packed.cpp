@@ -323,17 +323,6 @@ inline void Store16(uint8_t* d, V256 b, V256 g, V256 r, V256 alpha8) {
 // 128-bit lanes (pixels 0..7, 16..23 | 8..15, 24..31).
 inline void Store32(uint8_t* d, V256 bA, V256 bB, V256 gA, V256 gB, V256 rA, V256 rB, V256 alpha8) {
     V256 b = W256::PackUs(bA, bB), g = W256::PackUs(gA, gB), r = W256::PackUs(rA, rB);
-#if PIXMILL_TIER >= 5
-    // Unpack in the lanes, then join the lanes' halves.
-    const V256 bgLo = W256::Lo8(b, g), bgHi = W256::Hi8(b, g);  // 0..7 | 8..15, 16..23 | 24..31
-    const V256 raLo = W256::Lo8(r, alpha8), raHi = W256::Hi8(r, alpha8);
-    const V256 q0 = W256::Lo16(bgLo, raLo), q1 = W256::Hi16(bgLo, raLo);  // 0..3 | 8..11, 4..7 | 12..15
-    const V256 q2 = W256::Lo16(bgHi, raHi), q3 = W256::Hi16(bgHi, raHi);
-    W256::Store<false>(d, JoinHalves<false>(q0, q1));
-    W256::Store<false>(d + 32, JoinHalves<true>(q0, q1));
-    W256::Store<false>(d + 64, JoinHalves<false>(q2, q3));
-    W256::Store<false>(d + 96, JoinHalves<true>(q2, q3));
-#else
     // A dword permute undoes the interleaving so that the unpacks inside the
     // lanes come out in pixel order: each lane gets pixels 0..3, 8..11, 16..19,
     // 24..27 (low lane) and 4..7, 12..15, 20..23, 28..31 (high lane).
@@ -346,7 +335,6 @@ inline void Store32(uint8_t* d, V256 bA, V256 bB, V256 gA, V256 gB, V256 rA, V25
     W256::Store<false>(d + 32, W256::Hi16(bgLo, raLo));
     W256::Store<false>(d + 64, W256::Lo16(bgHi, raHi));
     W256::Store<false>(d + 96, W256::Hi16(bgHi, raHi));
-#endif
 }
 
 // Two 16-bit constants per dword: lo in the even words, hi in the odd ones.
@@ -362,12 +350,6 @@ inline V256 SwapWords(V256 v) {
 #endif
 }
 
-// 16 pixels (8 groups, 32 source bytes) in tiers 4 and 5. A group is one
-// dword; its two chroma samples come out as the two words of that dword
-// (Cb, Cr for YUY2 and UYVY, Cr, Cb for YVYU), so one multiply-high forms the
-// blue and red products of every pair and a second one both green products.
-// Byte shuffles then copy each pair's terms into the lanes of both of its
-// pixels: the chroma products of a pair are formed once.
 // A product term P(v, k) is the high half of (v x 128) k; when 2k fits in 16
 // bits it is equally the high half of (v x 64) (2k), and v x 64 comes from the
 // sample bytes in one multiply-add (sample x 64 + neighbour x 0).
@@ -383,6 +365,13 @@ inline V256 Times64(V256 v, int bias) {
     return W256::Sub(_mm256_maddubs_epi16(v, pick), W256::Set16(bias * 64));
 }
 
+// 16 pixels (8 groups, 32 source bytes) in tiers 4 and 5. A group is one
+// dword; its two chroma samples come out as the two words of that dword
+// (Cb, Cr for YUY2 and UYVY, Cr, Cb for YVYU), so one multiply-high forms the
+// blue and red products of every pair and a second one both green products.
+// Byte shuffles then copy each pair's terms into the lanes of both of its
+// pixels: the chroma products of a pair are formed once. Results are the
+// 16-bit sums shifted by the set's shift, not yet saturated, in pixel order.
 template <Layout L, const decode::LaneSet& S>
 inline void Pixels16x256(V256 v, V256& b, V256& g, V256& r) {
     constexpr bool lumaOdd = L == Layout::Uyvy;
