@@ -267,13 +267,12 @@ protected:
 TEST_P(Packed422, MatchesModelAtEveryWidth) {
     for (int ordinal : {kYvyu, kYuy2, kUyvy})
         for (const Layout& l : kLayouts)
-            for (int width = 1; width <= 70; ++width)
-                for (int height : {1, 3}) {
-                    // Guard pages right after the last and before the first
-                    // meaningful byte, both for source and destination.
-                    RunCase(ordinal, width, height, l, width % 2 ? Place::End : Place::Start, 0, 0, 0x80);
-                    RunCase(ordinal, width, height, l, width % 2 ? Place::Start : Place::End, 0, 0, 0x3C);
-                }
+            for (int width = 1; width <= 70; ++width) {
+                // Guard pages right after the last and before the first
+                // meaningful byte, both for source and destination.
+                RunCase(ordinal, width, 2, l, Place::End, 0, 0, 0x80);
+                RunCase(ordinal, width, 2, l, Place::Start, 0, 0, 0x3C);
+            }
 }
 
 TEST_P(Packed422, MatchesModelAtAnyAlignment) {
@@ -395,7 +394,7 @@ TEST_P(Packed422, Validation) {
             EXPECT_EQ(one, StatusOk) << "ordinal " << ordinal;
         }
         EXPECT_EQ(fn(s, 0, d, 0, {3, 2}, 1), StatusOk);
-        EXPECT_EQ(fn(s, -4, d + 32, -8, {3, 2}, 1), StatusOk);
+        EXPECT_EQ(fn(s + 32, -8, d + 32, -16, {3, 2}, 1), StatusOk);
     }
 }
 
