@@ -396,7 +396,13 @@ inline void Pixels16x256(V256 v, V256& b, V256& g, V256& r) {
     } else {
         luma = lane::LumaTerm<S, W256>(lumaOdd ? lane::ScaledOdd<W256>(v) : lane::ScaledEven<W256>(v));
     }
-    if constexpr (oneAdd) luma = W256::Add(luma, W256::Set16(S.addB));
+    // A common add constant of half an output step is the rounding of a
+    // rounding multiply-high by 2^(15 - shift): (x 2^(15 - shift) + 2^14) >> 15
+    // is floor((x + 2^(shift - 1)) / 2^shift), the shifted sum exactly. Used
+    // where the chroma is not formed by multiply-adds, so that the multiply
+    // unit has room for it.
+    constexpr bool roundingShift = oneAdd && S.addB == 1 << (S.shift - 1) && !kChromaBy64<S>;
+    if constexpr (oneAdd && !roundingShift) luma = W256::Add(luma, W256::Set16(S.addB));
     // Blue and red terms: word Cb holds the blue one, word Cr the red one.
     V256 br = W256::MulHi(c, pair(cScale * S.kB, cScale * S.kR));
     if constexpr (!oneAdd) br = W256::Add(br, pair(S.addB, S.addR));
@@ -412,9 +418,13 @@ inline void Pixels16x256(V256 v, V256& b, V256& g, V256& r) {
     if constexpr (S.green == decode::GreenForm::Subtracted) gt = W256::Sub(luma, gSum);
     else gt = W256::Add(luma, gSum);
     if constexpr (!oneAdd) gt = W256::Add(gt, W256::Set16(S.addG));
-    b = W256::template Sra<S.shift>(W256::Add(luma, _mm256_shuffle_epi8(br, cbFirst ? dupLo : dupHi)));
-    g = W256::template Sra<S.shift>(gt);
-    r = W256::template Sra<S.shift>(W256::Add(luma, _mm256_shuffle_epi8(br, cbFirst ? dupHi : dupLo)));
+    const auto shifted = [](V256 x) {
+        if constexpr (roundingShift) return _mm256_mulhrs_epi16(x, W256::Set16(1 << (15 - S.shift)));
+        else return W256::template Sra<S.shift>(x);
+    };
+    b = shifted(W256::Add(luma, _mm256_shuffle_epi8(br, cbFirst ? dupLo : dupHi)));
+    g = shifted(gt);
+    r = shifted(W256::Add(luma, _mm256_shuffle_epi8(br, cbFirst ? dupHi : dupLo)));
 }
 
 // Two 16-pixel blocks, 32 pixels (64 source bytes, 128 destination bytes).
