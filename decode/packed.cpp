@@ -2,15 +2,22 @@
 //
 // Compiled once per tier. Every row is converted in three runs: the vector
 // run (whole blocks from the row start), the pairs after it and, for an odd
-// width, the last pixel, each run with the arithmetic its tier assigns
-// (kSchemes below). A block loads exactly its own 2 bytes per pixel and
-// stores exactly its 4 bytes per pixel, so nothing outside a row's 2W source
-// and 4W destination bytes is touched. Rows are never merged into one long
-// row: the run split is per row.
+// width, the last pixel, each run with the arithmetic its tier assigns (the
+// k*Schemes tables below). A block loads exactly its own 2 bytes per pixel
+// and stores exactly its 4 bytes per pixel, so nothing outside a row's 2W
+// source and 4W destination bytes is touched. Rows are never merged into one
+// long row: the run split is per row.
+//
+// Tiers 1 to 3 and the 8-pixel UYVY blocks use the shared lane kernel
+// (decode/lane_arithmetic.h) as it stands. Tiers 4 and 5 form the same terms
+// with fewer instructions: each group's two chroma samples stay in one dword
+// so that one multiply-high gives a pair's blue and red products and another
+// its green ones, and samples are scaled by one multiply-add where the set's
+// multipliers allow (Pixels16x256). Their results are the lane arithmetic's,
+// byte for byte.
 #include "frame/tier.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "decode/colour_model.h"
 #include "decode/lane_arithmetic.h"
