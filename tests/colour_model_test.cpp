@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "decode/colour_model.h"
@@ -50,6 +53,9 @@ const SetPair kSets[] = {
     {Lane(kModelCentred1), [](int y, int b, int r) { return LibLane(decode::CentredSet1, y, b, r); }},
     {Lane(kModelCentred2), [](int y, int b, int r) { return LibLane(decode::CentredSet2, y, b, r); }},
 };
+
+const char* NameOf(const SetPair& s) { return s.model.table ? s.model.table->name : s.model.lane->name; }
+void PrintTo(const SetPair& s, std::ostream* os) { *os << NameOf(s); }
 
 // Reference conversions, in the order of kSets.
 TEST(ColourModel, ReferenceConversions) {
@@ -158,15 +164,19 @@ Bgr LargestDifference(const ModelArith& a) {
     return worst;
 }
 
-TEST(ColourModelExhaustive, EverySetWithinOneLevelOfTableSetA) {
-    for (const SetPair& s : kSets) {
-        const Bgr d = LargestDifference(s.model);
-        const char* name = s.model.table ? s.model.table->name : s.model.lane->name;
-        EXPECT_LE(d.b, 1) << name;
-        EXPECT_LE(d.g, 1) << name;
-        EXPECT_LE(d.r, 1) << name;
-    }
+// One test per set, so each stays short under sanitizers and emulation.
+class ColourModelExhaustive : public ::testing::TestWithParam<SetPair> {};
+
+TEST_P(ColourModelExhaustive, WithinOneLevelOfTableSetA) {
+    const Bgr d = LargestDifference(GetParam().model);
+    EXPECT_LE(d.b, 1);
+    EXPECT_LE(d.g, 1);
+    EXPECT_LE(d.r, 1);
 }
+
+// Every set but TableSetA itself.
+INSTANTIATE_TEST_SUITE_P(Sets, ColourModelExhaustive, ::testing::ValuesIn(std::begin(kSets) + 1, std::end(kSets)),
+                         [](const ::testing::TestParamInfo<SetPair>& info) { return std::string(NameOf(info.param)); });
 
 }  // namespace
 }  // namespace pixmill::test
