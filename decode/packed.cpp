@@ -357,20 +357,12 @@ inline V256 SwapWords(V256 v) {
 #endif
 }
 
-// A product term P(v, k) is the high half of (v x 128) k; when 2k fits in 16
-// bits it is equally the high half of (v x 64) (2k), and v x 64 comes from the
-// sample bytes in one multiply-add (sample x 64 + neighbour x 0).
+// Half-scale samples (sample x 64 by one byte multiply-add, doubled
+// multipliers: the same products) where the set's doubled multipliers fit.
 template <const decode::LaneSet& S>
 constexpr bool kLumaBy64 = 2 * S.kY <= 32767;
 template <const decode::LaneSet& S>
 constexpr bool kChromaBy64 = 2 * S.kB <= 32767 && 2 * S.kR <= 32767 && 2 * S.kGb <= 32767 && 2 * S.kGr <= 32767;
-
-// Samples of the even (kOdd false) or odd bytes of v, times 64, less bias x 64.
-template <bool kOdd>
-inline V256 Times64(V256 v, int bias) {
-    const V256 pick = kOdd ? _mm256_set1_epi16(int16_t(64 << 8)) : _mm256_set1_epi16(64);
-    return W256::Sub(_mm256_maddubs_epi16(v, pick), W256::Set16(bias * 64));
-}
 
 // 16 pixels (8 groups, 32 source bytes) in tiers 4 and 5. A group is one
 // dword; its two chroma samples come out as the two words of that dword
@@ -382,10 +374,12 @@ inline V256 Times64(V256 v, int bias) {
 template <Layout L, const decode::LaneSet& S>
 inline void Pixels16x256(V256 v, V256& b, V256& g, V256& r) {
     constexpr bool lumaOdd = L == Layout::Uyvy;
-    constexpr int yScale = kLumaBy64<S> ? 2 : 1, cScale = kChromaBy64<S> ? 2 : 1;
+    constexpr int cScale = kChromaBy64<S> ? 64 : 128;
     V256 c;
     if constexpr (kChromaBy64<S>) {
-        c = Times64<!lumaOdd>(v, S.chromaBias);
+        static_assert(S.chromaBias == 128, "half-scale chroma of a centred set");
+        const V256 flipped = lane::Flip128<W256>(v);
+        c = lumaOdd ? lane::CentredEven64<W256>(flipped) : lane::CentredOdd64<W256>(flipped);
     } else {
         c = lumaOdd ? lane::ScaledEven<W256>(v) : lane::ScaledOdd<W256>(v);
         if constexpr (S.chromaBias != 0) c = W256::Sub(c, W256::Set16(S.chromaBias * 128));
@@ -394,12 +388,15 @@ inline void Pixels16x256(V256 v, V256& b, V256& g, V256& r) {
     const auto pair = [](int cbValue, int crValue) {
         return cbFirst ? WordPairs(cbValue, crValue) : WordPairs(crValue, cbValue);
     };
+    // The multipliers for the chroma samples' scale.
+    constexpr int m = 128 / cScale;
     // With one add constant for all three channels it joins the luma term
     // (the sums are exact in 16 bits, so the order of the adds is free).
     constexpr bool oneAdd = S.addB == S.addR && S.addR == S.addG;
     V256 luma;
     if constexpr (kLumaBy64<S>) {
-        luma = W256::MulHi(Times64<lumaOdd>(v, S.yBias), W256::Set16(yScale * S.kY));
+        const V256 y64 = lumaOdd ? lane::Odd64<W256>(v) : lane::Even64<W256>(v);
+        luma = lane::LumaTerm<S, W256, 64>(y64);
     } else {
         luma = lane::LumaTerm<S, W256>(lumaOdd ? lane::ScaledOdd<W256>(v) : lane::ScaledEven<W256>(v));
     }
@@ -411,11 +408,11 @@ inline void Pixels16x256(V256 v, V256& b, V256& g, V256& r) {
     constexpr bool roundingShift = oneAdd && S.addB == 1 << (S.shift - 1) && !kChromaBy64<S>;
     if constexpr (oneAdd && !roundingShift) luma = W256::Add(luma, W256::Set16(S.addB));
     // Blue and red terms: word Cb holds the blue one, word Cr the red one.
-    V256 br = W256::MulHi(c, pair(cScale * S.kB, cScale * S.kR));
+    V256 br = W256::MulHi(c, pair(m * S.kB, m * S.kR));
     if constexpr (!oneAdd) br = W256::Add(br, pair(S.addB, S.addR));
     // Green: the two products of a pair summed in both words of its dword.
     constexpr int gSign = S.green == decode::GreenForm::Subtracted ? 1 : -1;
-    const V256 gp = W256::MulHi(c, pair(gSign * cScale * S.kGb, gSign * cScale * S.kGr));
+    const V256 gp = W256::MulHi(c, pair(gSign * m * S.kGb, gSign * m * S.kGr));
     const V256 gSum = W256::Add(gp, SwapWords(gp));
     const V256 dupLo = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4, 5, 4, 5, 8,
                                         9, 8, 9, 12, 13, 12, 13);
