@@ -5,8 +5,8 @@
 #include <libyuv.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "frame/features.h"
 #include "frame/registry.h"
@@ -19,13 +19,14 @@ using PeerFn = int(const uint8_t*, int, uint8_t*, int, int, int);
 
 // Frames on 64-byte boundaries, as video frames usually are.
 struct Buffer {
-    explicit Buffer(size_t n) : bytes(n), p(static_cast<uint8_t*>(std::aligned_alloc(64, (n + 63) / 64 * 64))) {}
-    ~Buffer() { std::free(p); }
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
+    explicit Buffer(size_t n) : bytes(n), storage(n + 64) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(storage.data());
+        p = storage.data() + ((64 - at % 64) % 64);
+    }
     uint8_t* data() const { return p; }
     size_t size() const { return bytes; }
     size_t bytes;
+    std::vector<uint8_t> storage;
     uint8_t* p;
 };
 
