@@ -1,0 +1,443 @@
+// Packed 4:2:2 decoders (YvyuToBgra, Yuy2ToBgra, UyvyToBgra) in every tier
+// against per-pixel models of their arithmetic and of each tier's row split.
+//
+// The models below are written from the colour model's formulas alone (no
+// library code): TableArithmetic with its two coefficient sets, the lane
+// arithmetic with every constant set the packed decoders use, and the
+// truncated form. Worked values pin the models; the models pin the tiers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "decode/packed.h"
+#include "tests/harness/guarded.h"
+#include "tests/harness/tiers.h"
+
+namespace pixmill::test {
+namespace {
+
+using DecodeFn = Status(const uint8_t*, int32_t, uint8_t*, int32_t, ImageSize, uint8_t);
+
+constexpr int kYvyu = 14, kYuy2 = 15, kUyvy = 16;
+
+// ---- arithmetic models -----------------------------------------------------
+
+struct Bgr {
+    int b, g, r;
+    bool operator==(const Bgr& o) const { return b == o.b && g == o.g && r == o.r; }
+};
+std::ostream& operator<<(std::ostream& os, const Bgr& c) { return os << c.b << ", " << c.g << ", " << c.r; }
+
+int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+// floor(n / d) for d > 0, whatever the sign of n.
+int64_t FloorDiv(int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+
+struct TableSet {
+    int64_t kY, kR, kGb, kGr, kB;
+};
+constexpr TableSet kTableSetA{76284, 104595, 25690, 53281, 132186};
+constexpr TableSet kTableSetB{76282, 104593, 25689, 53279, 132184};
+
+Bgr TableModel(const TableSet& s, int Y, int Cb, int Cr) {
+    const int64_t y = s.kY * (Y - 16) + 32768, cb = Cb - 128, cr = Cr - 128;
+    return {Clamp255(int(FloorDiv(y + s.kB * cb, 65536))), Clamp255(int(FloorDiv(y - s.kGb * cb - s.kGr * cr, 65536))),
+            Clamp255(int(FloorDiv(y + s.kR * cr, 65536)))};
+}
+
+Bgr TruncatedModel(int Y, int Cb, int Cr) {
+    return {Clamp255(int(FloorDiv(76284 * Y + 132186 * Cb - 18140365, 65536))),
+            Clamp255(int(FloorDiv(76284 * Y - 25690 * Cb - 53281 * Cr + 8887730, 65536))),
+            Clamp255(int(FloorDiv(76284 * Y + 104595 * Cr - 14608761, 65536)))};
+}
+
+struct LaneSet {
+    int yBias, cBias, kY, kB, kR, kGb, kGr, addB, addR, addG, shift;
+    bool negatedGreen;
+};
+constexpr LaneSet kCentredSet1{16, 128, 4769, 8263, 6537, 1605, 3330, 4, 4, 4, 3, false};
+constexpr LaneSet kCentredSet2{16, 128, 9535, 16523, 13074, 3211, 6660, 8, 8, 8, 4, false};
+constexpr LaneSet kCentredSet3{16, 128, 4767, 8261, 6537, 1605, 3330, 0, 0, 0, 3, false};
+constexpr LaneSet kFoldedSet3{0, 0, 4768, 8262, 6537, 1606, 3330, -2214, -1783, 1085, 3, false};
+constexpr LaneSet kCentredSet4{16, 128, 9535, 16523, 13074, 3211, 6660, 8, 8, 8, 4, true};
+
+// A product term: floor(v k / 512).
+int P(int v, int k) { return int(FloorDiv(int64_t(v) * k, 512)); }
+
+Bgr LaneModel(const LaneSet& s, int Y, int Cb, int Cr) {
+    const int y = Y - s.yBias, cb = Cb - s.cBias, cr = Cr - s.cBias;
+    const int yt = P(y, s.kY);
+    const int b = yt + P(cb, s.kB) + s.addB;
+    const int r = yt + P(cr, s.kR) + s.addR;
+    const int g = s.negatedGreen ? yt + P(cb, -s.kGb) + P(cr, -s.kGr) + s.addG
+                                 : yt - P(cb, s.kGb) - P(cr, s.kGr) + s.addG;
+    // Arithmetic shift right is a floor division by 2^shift.
+    return {Clamp255(int(FloorDiv(b, 1 << s.shift))), Clamp255(int(FloorDiv(g, 1 << s.shift))),
+            Clamp255(int(FloorDiv(r, 1 << s.shift)))};
+}
+
+struct Arith {
+    const char* name;
+    const TableSet* table;  // TableArithmetic with this set, or
+    const LaneSet* lane;    // the lane arithmetic with this set, or (both null)
+                            // TruncatedArithmetic
+};
+const Arith kA{"TableSetA", &kTableSetA, nullptr}, kB{"TableSetB", &kTableSetB, nullptr},
+    kTrunc{"Truncated", nullptr, nullptr}, kC1{"CentredSet1", nullptr, &kCentredSet1},
+    kC2{"CentredSet2", nullptr, &kCentredSet2}, kC3{"CentredSet3", nullptr, &kCentredSet3},
+    kF3{"FoldedSet3", nullptr, &kFoldedSet3}, kC4{"CentredSet4", nullptr, &kCentredSet4};
+
+Bgr Convert(const Arith& a, int Y, int Cb, int Cr) {
+    if (a.table) return TableModel(*a.table, Y, Cb, Cr);
+    if (a.lane) return LaneModel(*a.lane, Y, Cb, Cr);
+    return TruncatedModel(Y, Cb, Cr);
+}
+
+// ---- row model -------------------------------------------------------------
+
+// Each tier's run split and arithmetic, per export.
+struct RowPlan {
+    int vectorPixels;
+    const Arith* vector;
+    const Arith* tail;  // the pairs after the vector run and the odd last pixel
+};
+
+RowPlan PlanFor(int ordinal, int tier, int w) {
+    const int by16 = 16 * (w / 16) + (w % 16 >= 8 ? 8 : 0);
+    const int by32 = 32 * (w / 32) + (w % 32 >= 16 ? 16 : 0);
+    const int by8 = 8 * (w / 8);
+    switch (ordinal) {
+        case kYuy2:
+            if (tier == 0) return {0, nullptr, &kA};
+            if (tier <= 3) return {by16, &kC3, &kTrunc};
+            return {by32, &kC1, &kB};
+        case kYvyu:
+            if (tier == 0) return {0, nullptr, &kA};
+            if (tier <= 3) return {by16, &kF3, &kA};
+            return {by32, &kC1, &kB};
+        default:
+            if (tier <= 3) return {by8, &kC4, &kB};
+            return {by16, &kC2, &kB};  // 16-pixel blocks, then one of 8: 8 floor(W / 8)
+    }
+}
+
+// Samples of pixel x of a row of width w.
+void Samples(int ordinal, int tier, const uint8_t* s, int w, int x, int& Y, int& Cb, int& Cr) {
+    if (x < 2 * (w / 2)) {
+        const uint8_t* g = s + 4 * (x / 2);
+        const int odd = x & 1;
+        if (ordinal == kYuy2) Y = g[2 * odd], Cb = g[1], Cr = g[3];
+        else if (ordinal == kYvyu) Y = g[2 * odd], Cr = g[1], Cb = g[3];
+        else Cb = g[0], Y = g[1 + 2 * odd], Cr = g[2];
+        return;
+    }
+    const uint8_t* h = s + 2 * x;  // the half group of the odd last pixel
+    if (ordinal == kYuy2) {
+        Y = h[0], Cb = h[1];
+        Cr = tier <= 3 ? h[-1] : h[1];  // tiers 0..3 never see width 1
+    } else if (ordinal == kYvyu) {
+        Y = h[0], Cr = h[1];
+        Cb = w == 1 ? h[1] : h[-1];
+    } else {
+        Cb = h[0], Y = h[1];
+        Cr = w == 1 ? h[0] : h[-2];
+    }
+}
+
+void ModelRow(int ordinal, int tier, const uint8_t* s, uint8_t* d, int w, uint8_t alpha) {
+    const RowPlan p = PlanFor(ordinal, tier, w);
+    for (int x = 0; x < w; ++x) {
+        int Y, Cb, Cr;
+        Samples(ordinal, tier, s, w, x, Y, Cb, Cr);
+        const Bgr c = Convert(x < p.vectorPixels ? *p.vector : *p.tail, Y, Cb, Cr);
+        d[4 * x] = uint8_t(c.b), d[4 * x + 1] = uint8_t(c.g), d[4 * x + 2] = uint8_t(c.r), d[4 * x + 3] = alpha;
+    }
+}
+
+bool Refuses(int ordinal, int tier, int w) { return ordinal == kYuy2 && tier <= 3 && w == 1; }
+
+void Model(int ordinal, int tier, const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, ImageSize size,
+           uint8_t alpha) {
+    for (int64_t y = 0; y < size.height; ++y)
+        ModelRow(ordinal, tier, src + y * srcStep, dst + y * dstStep, size.width, alpha);
+}
+
+// ---- the models against the worked values ------------------------------------
+
+TEST(PackedArithmetic, ModelsGiveTheWorkedValues) {
+    struct Case {
+        int Y, Cb, Cr;
+        const Arith* a;
+        Bgr want;
+    };
+    const Case cases[] = {
+        // Black and white.
+        {16, 128, 128, &kA, {0, 0, 0}}, {16, 128, 128, &kB, {0, 0, 0}}, {16, 128, 128, &kTrunc, {0, 0, 0}},
+        {16, 128, 128, &kC1, {0, 0, 0}}, {16, 128, 128, &kC2, {0, 0, 0}}, {16, 128, 128, &kC3, {0, 0, 0}},
+        {16, 128, 128, &kF3, {0, 0, 0}}, {16, 128, 128, &kC4, {0, 0, 0}},
+        {235, 128, 128, &kA, {255, 255, 255}}, {235, 128, 128, &kB, {255, 255, 255}},
+        {235, 128, 128, &kC1, {255, 255, 255}}, {235, 128, 128, &kC2, {255, 255, 255}},
+        {235, 128, 128, &kTrunc, {254, 254, 254}}, {235, 128, 128, &kC3, {254, 254, 254}},
+        {235, 128, 128, &kF3, {254, 255, 254}},
+        // Reference conversions of the shared sets.
+        {128, 128, 128, &kA, {130, 130, 130}}, {0, 255, 0, &kA, {238, 36, 0}}, {17, 129, 127, &kA, {3, 2, 0}},
+        {184, 136, 91, &kA, {212, 222, 137}}, {184, 136, 91, &kB, {212, 222, 136}},
+        {0, 255, 0, &kC1, {237, 36, 0}}, {184, 136, 91, &kC1, {212, 223, 136}},
+        {184, 136, 91, &kC2, {212, 223, 136}}, {0, 255, 0, &kC2, {238, 36, 0}},
+        // The packed decoders' sets.
+        {67, 205, 135, &kA, {215, 23, 71}}, {67, 205, 135, &kB, {215, 23, 71}},
+        {67, 205, 135, &kTrunc, {214, 23, 70}}, {67, 205, 135, &kC3, {214, 23, 70}},
+        {67, 205, 135, &kF3, {214, 23, 70}}, {67, 205, 135, &kC1, {215, 24, 71}},
+        {100, 129, 129, &kC4, {100, 96, 99}}, {100, 129, 129, &kC2, {100, 97, 99}},
+        {100, 129, 129, &kB, {100, 97, 99}}, {100, 200, 200, &kA, {243, 11, 213}},
+        {100, 200, 200, &kB, {243, 11, 213}},
+        // All samples 0: green 136, but 135 in the sets without a rounding term.
+        {0, 0, 0, &kA, {0, 136, 0}}, {0, 0, 0, &kB, {0, 136, 0}}, {0, 0, 0, &kC1, {0, 136, 0}},
+        {0, 0, 0, &kC2, {0, 136, 0}}, {0, 0, 0, &kC4, {0, 136, 0}}, {0, 0, 0, &kC3, {0, 135, 0}},
+        {0, 0, 0, &kF3, {0, 135, 0}}, {0, 0, 0, &kTrunc, {0, 135, 0}},
+        // Y 255, Cb 0, Cr 255: 20, 225, 255, but blue 19 with CentredSet3.
+        {255, 0, 255, &kA, {20, 225, 255}}, {255, 0, 255, &kB, {20, 225, 255}},
+        {255, 0, 255, &kTrunc, {20, 225, 255}}, {255, 0, 255, &kC1, {20, 225, 255}},
+        {255, 0, 255, &kC2, {20, 225, 255}}, {255, 0, 255, &kF3, {20, 225, 255}},
+        {255, 0, 255, &kC4, {20, 225, 255}}, {255, 0, 255, &kC3, {19, 225, 255}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Convert(*c.a, c.Y, c.Cb, c.Cr), c.want) << c.a->name << " at " << c.Y << ", " << c.Cb << ", " << c.Cr;
+}
+
+// Every arithmetic stays within one level per channel of TableSetA, and the
+// negated green form is never above the subtracted one and at most one below.
+TEST(PackedArithmetic, ModelsStayWithinOneLevel) {
+    const Arith* all[] = {&kB, &kTrunc, &kC1, &kC2, &kC3, &kF3, &kC4};
+    for (int Y = 0; Y < 256; ++Y)
+        for (int Cb = 0; Cb < 256; Cb += 5)
+            for (int Cr = 0; Cr < 256; Cr += 5) {
+                const Bgr ref = TableModel(kTableSetA, Y, Cb, Cr);
+                for (const Arith* a : all) {
+                    const Bgr c = Convert(*a, Y, Cb, Cr);
+                    ASSERT_TRUE(std::abs(c.b - ref.b) <= 1 && std::abs(c.g - ref.g) <= 1 && std::abs(c.r - ref.r) <= 1)
+                        << a->name << " at " << Y << ", " << Cb << ", " << Cr << ": " << c << " vs " << ref;
+                }
+                const Bgr sub = LaneModel(kCentredSet2, Y, Cb, Cr), neg = LaneModel(kCentredSet4, Y, Cb, Cr);
+                ASSERT_TRUE(neg.b == sub.b && neg.r == sub.r && neg.g <= sub.g && neg.g >= sub.g - 1);
+            }
+}
+
+// ---- the decoders ----------------------------------------------------------
+
+struct Layout {
+    const char* name;
+    int64_t srcPad, dstPad;  // bytes added to each row length to form the step
+    int srcSign, dstSign;    // 1, -1, or 0 for a zero step
+};
+const Layout kLayouts[] = {
+    {"contiguous", 0, 0, 1, 1}, {"padded", 5, 13, 1, 1}, {"negative", 3, 0, -1, -1},
+    {"zero source step", 0, 7, 0, 1}, {"zero destination step", 2, 0, 1, 0},
+};
+
+class Packed422 : public TierTest {
+protected:
+    // Runs one call on guarded images against the model; the source rows are
+    // 2W bytes and the destination rows 4W bytes, with guard pages as placed.
+    void RunCase(int ordinal, int width, int height, const Layout& l, Place place, int srcOffset, int dstOffset,
+                 uint8_t alpha) {
+        DecodeFn* fn = V<DecodeFn>(ordinal);
+        const int64_t srcStep = l.srcSign * (2 * int64_t(width) + l.srcPad);
+        const int64_t dstStep = l.dstSign * (4 * int64_t(width) + l.dstPad);
+        GuardedImage src(2 * size_t(width), height, srcStep, place, srcOffset);
+        GuardedImage dst(4 * size_t(width), height, dstStep, place, dstOffset);
+        src.Randomise(uint32_t(width * 131 + height + ordinal));
+        dst.Randomise(uint32_t(width * 17 + srcOffset));
+        std::vector<uint8_t> want = dst.Bytes();
+        const std::vector<uint8_t> srcBefore = src.Bytes();
+        std::vector<uint8_t> srcCopy = srcBefore;
+        const ImageSize size{width, height};
+        const bool refused = Refuses(ordinal, tier(), width);
+        if (!refused) Model(ordinal, tier(), src.BaseIn(srcCopy), src.step(), dst.BaseIn(want), dst.step(), size, alpha);
+        ASSERT_EQ(fn(src.base(), src.step(), dst.base(), dst.step(), size, alpha),
+                  refused ? StatusSizeError : StatusOk)
+            << "ordinal " << ordinal << " width " << width;
+        ASSERT_TRUE(dst.Bytes() == want) << "ordinal " << ordinal << " " << l.name << " width " << width << " height "
+                                         << height << " offsets " << srcOffset << ", " << dstOffset;
+        ASSERT_TRUE(src.Bytes() == srcBefore) << "source written";
+    }
+};
+
+TEST_P(Packed422, MatchesModelAtEveryWidth) {
+    for (int ordinal : {kYvyu, kYuy2, kUyvy})
+        for (const Layout& l : kLayouts)
+            for (int width = 1; width <= 70; ++width) {
+                // Guard pages right after the last and before the first
+                // meaningful byte, both for source and destination.
+                RunCase(ordinal, width, 2, l, Place::End, 0, 0, 0x80);
+                RunCase(ordinal, width, 2, l, Place::Start, 0, 0, 0x3C);
+            }
+}
+
+TEST_P(Packed422, MatchesModelAtAnyAlignment) {
+    for (int ordinal : {kYvyu, kYuy2, kUyvy})
+        for (int offset = 0; offset < 64; offset += 3)
+            for (int width : {29, 45, 64, 67})
+                RunCase(ordinal, width, 2, kLayouts[1], Place::Offset, offset, (offset * 7) & 63, 0xA7);
+}
+
+TEST_P(Packed422, LargeRowsMatchModel) {
+    for (int ordinal : {kYvyu, kYuy2, kUyvy})
+        for (int width : {255, 1001}) RunCase(ordinal, width, 2, kLayouts[0], Place::End, 0, 0, 0xFF);
+}
+
+// The worked rows: pixel values given per tier group.
+TEST_P(Packed422, WorkedRows) {
+    struct Case {
+        int ordinal;
+        int tierLo, tierHi;
+        std::vector<uint8_t> src;
+        int width;
+        std::vector<Bgr> want;  // pixel by pixel, or one value for every pixel
+    };
+    const std::vector<uint8_t> row16Yuy2 = [] {
+        std::vector<uint8_t> v;
+        for (int k = 0; k < 8; ++k) v.insert(v.end(), {67, 205, 67, 135});
+        return v;
+    }();
+    const std::vector<uint8_t> row16Yvyu = [] {
+        std::vector<uint8_t> v;
+        for (int k = 0; k < 8; ++k) v.insert(v.end(), {67, 135, 67, 205});
+        return v;
+    }();
+    const std::vector<uint8_t> row16Uyvy = [] {
+        std::vector<uint8_t> v;
+        for (int k = 0; k < 8; ++k) v.insert(v.end(), {205, 67, 135, 67});
+        return v;
+    }();
+    const Case cases[] = {
+        {kYuy2, 4, 5, {100, 200}, 1, {{243, 11, 213}}},
+        {kYvyu, 0, 5, {100, 200}, 1, {{243, 11, 213}}},
+        {kUyvy, 0, 5, {200, 100}, 1, {{243, 11, 213}}},
+        {kYuy2, 0, 0, {90, 60, 91, 220, 100, 200}, 3, {{0, 38, 233}, {0, 39, 234}, {243, 0, 245}}},
+        {kYuy2, 1, 3, {90, 60, 91, 220, 100, 200}, 3, {{0, 37, 232}, {0, 39, 234}, {242, 0, 244}}},
+        {kYuy2, 4, 5, {90, 60, 91, 220, 100, 200}, 3, {{0, 38, 233}, {0, 39, 234}, {243, 11, 213}}},
+        {kYvyu, 0, 5, {90, 60, 91, 220, 100, 200}, 3, {{255, 105, 0}, {255, 107, 0}, {255, 3, 213}}},
+        {kUyvy, 0, 5, {60, 90, 220, 91, 200, 100}, 3, {{0, 38, 233}, {0, 39, 234}, {243, 0, 245}}},
+        {kYuy2, 0, 0, row16Yuy2, 16, {{215, 23, 71}}},
+        {kYuy2, 1, 3, row16Yuy2, 16, {{214, 23, 70}}},
+        {kYuy2, 4, 5, row16Yuy2, 16, {{215, 24, 71}}},
+        {kYvyu, 0, 0, row16Yvyu, 16, {{215, 23, 71}}},
+        {kYvyu, 1, 3, row16Yvyu, 16, {{214, 23, 70}}},
+        {kYvyu, 4, 5, row16Yvyu, 16, {{215, 24, 71}}},
+        {kUyvy, 0, 3, row16Uyvy, 16, {{215, 23, 70}}},
+        {kUyvy, 4, 5, row16Uyvy, 16, {{215, 24, 70}}},
+    };
+    for (const Case& c : cases) {
+        if (tier() < c.tierLo || tier() > c.tierHi) continue;
+        std::vector<uint8_t> dst(4 * c.width + 8, 0x5A);
+        ASSERT_EQ(V<DecodeFn>(c.ordinal)(c.src.data(), 0, dst.data(), 0, {c.width, 1}, 128), StatusOk);
+        for (int x = 0; x < c.width; ++x) {
+            const Bgr want = c.want.size() == 1 ? c.want[0] : c.want[size_t(x)];
+            EXPECT_EQ((Bgr{dst[4 * x], dst[4 * x + 1], dst[4 * x + 2]}), want)
+                << "ordinal " << c.ordinal << " width " << c.width << " pixel " << x;
+            EXPECT_EQ(dst[4 * x + 3], 128);
+        }
+        for (size_t i = 4 * size_t(c.width); i < dst.size(); ++i) ASSERT_EQ(dst[i], 0x5A);
+    }
+}
+
+// Black converts to black wherever a pixel lies in its row.
+TEST_P(Packed422, BlackEverywhere) {
+    for (int ordinal : {kYvyu, kYuy2, kUyvy}) {
+        const int width = 69;
+        std::vector<uint8_t> src(2 * width);
+        for (int i = 0; i < 2 * width; i += 2) {
+            src[size_t(i)] = ordinal == kUyvy ? 128 : 16;
+            src[size_t(i) + 1] = ordinal == kUyvy ? 16 : 128;
+        }
+        std::vector<uint8_t> dst(4 * width, 0x77);
+        ASSERT_EQ(V<DecodeFn>(ordinal)(src.data(), 2 * width, dst.data(), 4 * width, {width, 1}, 9), StatusOk);
+        for (int x = 0; x < width; ++x)
+            ASSERT_EQ((Bgr{dst[4 * x], dst[4 * x + 1], dst[4 * x + 2]}), (Bgr{0, 0, 0})) << ordinal << " pixel " << x;
+    }
+}
+
+// Checks in order: pointers, size, then (Yuy2ToBgra in tiers 0 to 3) width 1;
+// a refused call writes nothing. Steps are not checked; no odd-size warning.
+TEST_P(Packed422, Validation) {
+    for (int ordinal : {kYvyu, kYuy2, kUyvy}) {
+        DecodeFn* fn = V<DecodeFn>(ordinal);
+        std::vector<uint8_t> srcBuf(64, 100), dstBuf(64, 0x5A);
+        const std::vector<uint8_t> untouched = dstBuf;
+        const uint8_t* s = srcBuf.data();
+        uint8_t* d = dstBuf.data();
+        struct Bad {
+            const uint8_t* src;
+            uint8_t* dst;
+            ImageSize size;
+            Status want;
+        };
+        const Bad bad[] = {
+            {nullptr, d, {2, 1}, StatusNullPointer},  {s, nullptr, {2, 1}, StatusNullPointer},
+            {nullptr, d, {0, 1}, StatusNullPointer},  {s, nullptr, {1, -1}, StatusNullPointer},
+            {nullptr, d, {1, 1}, StatusNullPointer},  {s, d, {0, 1}, StatusSizeError},
+            {s, d, {-2, 1}, StatusSizeError},         {s, d, {2, 0}, StatusSizeError},
+            {s, d, {2, int32_t(0x80000000u)}, StatusSizeError}, {s, d, {1, 0}, StatusSizeError},
+        };
+        for (const Bad& c : bad) {
+            EXPECT_EQ(fn(c.src, 4, c.dst, 8, c.size, 1), c.want)
+                << "ordinal " << ordinal << " size " << c.size.width << " x " << c.size.height;
+            EXPECT_TRUE(dstBuf == untouched) << "a refused call wrote";
+        }
+        const Status one = fn(s, 2, d, 4, {1, 2}, 1);
+        if (Refuses(ordinal, tier(), 1)) {
+            EXPECT_EQ(one, StatusSizeError) << "ordinal " << ordinal;
+            EXPECT_TRUE(dstBuf == untouched) << "a refused call wrote";
+        } else {
+            EXPECT_EQ(one, StatusOk) << "ordinal " << ordinal;
+        }
+        EXPECT_EQ(fn(s, 0, d, 0, {3, 2}, 1), StatusOk);
+        EXPECT_EQ(fn(s + 32, -8, d + 32, -16, {3, 2}, 1), StatusOk);
+    }
+}
+
+// UyvyToBgra's aligned and unaligned row routines (tiers 0 to 3) give the
+// same bytes, directly and through the export.
+TEST_P(Packed422, UyvyAlignedEqualsUnaligned) {
+    using RowFn = void(const uint8_t*, uint8_t*, int32_t, uint8_t);
+    RowFn* aligned = nullptr;
+    RowFn* unaligned = nullptr;
+    switch (GetParam().emulated ? 5 : tier()) {
+        case 0: aligned = tier0::UyvyRowAligned, unaligned = tier0::UyvyRowUnaligned; break;
+        case 1: aligned = tier1::UyvyRowAligned, unaligned = tier1::UyvyRowUnaligned; break;
+        case 2: aligned = tier2::UyvyRowAligned, unaligned = tier2::UyvyRowUnaligned; break;
+        case 3: aligned = tier3::UyvyRowAligned, unaligned = tier3::UyvyRowUnaligned; break;
+        default: break;
+    }
+    DecodeFn* fn = V<DecodeFn>(kUyvy);
+    Rng rng(7);
+    for (int width = 1; width <= 70; ++width) {
+        const int srcStep = (2 * width + 15) / 16 * 16, dstStep = (4 * width + 15) / 16 * 16;
+        alignas(64) uint8_t src[3 * 160 + 16];
+        alignas(64) uint8_t dstA[3 * 288 + 16], dstU[3 * 288 + 32];
+        for (auto& b : src) b = rng.Byte();
+        std::memset(dstA, 0x11, sizeof dstA);
+        std::memset(dstU, 0x11, sizeof dstU);
+        // Aligned pointers and steps, then the same image one byte off.
+        ASSERT_EQ(fn(src, srcStep, dstA, dstStep, {width, 3}, 0x42), StatusOk);
+        ASSERT_EQ(fn(src, srcStep, dstU + 1, dstStep, {width, 3}, 0x42), StatusOk);
+        ASSERT_EQ(std::memcmp(dstA, dstU + 1, size_t(2 * dstStep + 4 * width)), 0) << "width " << width;
+        if (!aligned) continue;
+        std::memset(dstA, 0x11, sizeof dstA);
+        std::memset(dstU, 0x11, sizeof dstU);
+        aligned(src, dstA, width, 0x42);
+        unaligned(src, dstU + 4, width, 0x42);
+        ASSERT_EQ(std::memcmp(dstA, dstU + 4, 4 * size_t(width)), 0) << "width " << width;
+        std::vector<uint8_t> want(4 * size_t(width));
+        ModelRow(kUyvy, tier(), src, want.data(), width, 0x42);
+        ASSERT_EQ(std::memcmp(dstA, want.data(), want.size()), 0) << "width " << width;
+        ASSERT_EQ(dstA[4 * width], 0x11);
+    }
+}
+
+PIXMILL_ALL_TIERS(Packed422);
+
+}  // namespace
+}  // namespace pixmill::test
