@@ -39,13 +39,13 @@ void Pixels3To4Bytes(const uint8_t* s, uint8_t* d, int64_t n) {
 }
 #endif
 
+#if PIXMILL_TIER >= 1
 inline void Pixel3To4(const uint8_t* s, uint8_t* d) {
     d[0] = s[0];
     d[1] = s[1];
     d[2] = s[2];
 }
 
-#if PIXMILL_TIER >= 1
 // Tiers 1..5: 12 pixels (36 source bytes, 48 destination bytes) per step into
 // a 16-byte aligned destination; byte 3 of every pixel is kept by OR-ing the
 // shuffled colour bytes into the destination's own alpha bytes.
@@ -59,26 +59,40 @@ void Pixels3To4Shuffled(const uint8_t* s, uint8_t* d, int64_t n) {
             --n;
         }
         const __m128i keep = _mm_set1_epi32(int(0xFF000000u));
-        // Source bytes 0..15 -> pixels 0..3 (bytes 0..11).
-        const __m128i shuf0 = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
-        // Source bytes 12..27 (from 12..15 of the first load and 0..11 of the
-        // second, joined by palignr) -> pixels 4..7.
-        const __m128i shuf1 = shuf0;
-        // Source bytes 20..35 (the third load) -> pixels 8..11 start at its byte 4.
+        // Source bytes 0..15 -> pixels 0..3 (bytes 0..11), and likewise bytes
+        // 12..27 -> pixels 4..7.
+        const __m128i shuf01 = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+        // Source bytes 20..35 -> pixels 8..11 start at its byte 4.
         const __m128i shuf2 = _mm_setr_epi8(4, 5, 6, -128, 7, 8, 9, -128, 10, 11, 12, -128, 13, 14, 15, -128);
-        // The step reads source bytes 0..35 only; more than 12 pixels remain,
-        // so they lie inside the row.
-        while (n > 12) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 20));
-            __m128i* out = reinterpret_cast<__m128i*>(d);
+        // One step: three overlapping source loads (bytes 0..15, 12..27 and
+        // 20..35, so no byte outside 0..35 is read), one shuffle per 16
+        // destination bytes, OR-ed with the kept bytes 3. Loads are cheaper
+        // than a byte alignment between two loads, which would be a fourth
+        // shuffle on the same execution port as the three.
+        auto step = [&](const uint8_t* sp, uint8_t* dp) {
+            __m128i* out = reinterpret_cast<__m128i*>(dp);
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + 12));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + 20));
             const __m128i o0 = _mm_and_si128(_mm_load_si128(out + 0), keep);
             const __m128i o1 = _mm_and_si128(_mm_load_si128(out + 1), keep);
             const __m128i o2 = _mm_and_si128(_mm_load_si128(out + 2), keep);
-            _mm_store_si128(out + 0, _mm_or_si128(_mm_shuffle_epi8(a, shuf0), o0));
-            _mm_store_si128(out + 1, _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), shuf1), o1));
+            _mm_store_si128(out + 0, _mm_or_si128(_mm_shuffle_epi8(a, shuf01), o0));
+            _mm_store_si128(out + 1, _mm_or_si128(_mm_shuffle_epi8(b, shuf01), o1));
             _mm_store_si128(out + 2, _mm_or_si128(_mm_shuffle_epi8(c, shuf2), o2));
+        };
+        // A step reads source bytes 0..35 only; more than 12 pixels remain,
+        // so they lie inside the row. Two steps per iteration where more than
+        // 24 remain, the same steps in the same order.
+        while (n > 24) {
+            step(s, d);
+            step(s + 36, d + 48);
+            s += 72;
+            d += 96;
+            n -= 24;
+        }
+        while (n > 12) {
+            step(s, d);
             s += 36;
             d += 48;
             n -= 12;
@@ -101,12 +115,14 @@ inline uint32_t Gather4(const uint8_t* s) {
     return uint32_t(s[0]) | uint32_t(s[4]) << 8 | uint32_t(s[8]) << 16 | uint32_t(s[12]) << 24;
 }
 
+#if PIXMILL_TIER == 0
 // Packs byte 0 of each 32-bit lane of a and b (8 lanes) into 8 bytes.
 inline __m128i PackLowBytes(__m128i a, __m128i b) {
     const __m128i lo = _mm_set1_epi32(0xFF);
     const __m128i w = _mm_packs_epi32(_mm_and_si128(a, lo), _mm_and_si128(b, lo));
     return _mm_packus_epi16(w, w);
 }
+#endif
 
 // Source offsets 0, 4, 8, ... of a row, n pixels. A block of k pixels loads
 // 4k bytes, so it runs only while more than k pixels remain: its last byte

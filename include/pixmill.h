@@ -13,7 +13,8 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  if defined(PIXMILL_BUILDING)
+   /* PIXMILL_STATIC: linking the static archive instead of the DLL. */
+#  if defined(PIXMILL_BUILDING) || defined(PIXMILL_STATIC)
 #    define PIXMILL_API
 #  else
 #    define PIXMILL_API __declspec(dllimport)

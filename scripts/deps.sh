@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config python3 binutils
-  libgtest-dev libbenchmark-dev libyuv-dev libsimde-dev libpng-dev
+  libgtest-dev googletest libbenchmark-dev libyuv-dev libsimde-dev libpng-dev
   clang-14 libclang-rt-14-dev valgrind
   g++-mingw-w64-x86-64-posix wine64 qemu-user
 )

@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
 # Builds pixmill and passes every test: the unit tests, the load test, the
-# instruction-set audit, the emulated processors, and the sanitizer build.
+# instruction-set audit, the emulated processors, the sanitizer build, and the
+# Windows DLL cross-built with MinGW-w64 and tested under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
 echo "== release build and tests"
 bash scripts/build.sh build -DPIXMILL_WERROR=ON
-(cd build && ctest --output-on-failure -j "$(nproc)")
+(cd build && ctest --output-on-failure -j "$(nproc)" -LE 'audit|qemu')
+
+echo "== instruction-set audit of the built libraries"
+(cd build && ctest -V -L audit | sed -n "s/^[0-9]*: //p")
+
+echo "== emulated processors (qemu-user)"
+(cd build && ctest -V -L qemu | sed -n 's/^[0-9]*: //p')
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
 bash scripts/build.sh build-asan -DPIXMILL_SANITIZE=address,undefined -DPIXMILL_BUILD_BENCH=OFF
 (cd build-asan && ctest --output-on-failure -j "$(nproc)")
+
+echo "== Windows DLL (MinGW-w64 cross build) and its tests under Wine"
+bash scripts/build-windows.sh build-windows
+bash tests/wine/run.sh build-windows

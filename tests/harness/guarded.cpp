@@ -1,7 +1,14 @@
 #include "tests/harness/guarded.h"
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,7 +18,28 @@
 namespace pixmill::test {
 namespace {
 
+#ifdef _WIN32
+size_t PageSize() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return size_t(info.dwPageSize);
+}
+// The whole range readable and writable; pages are protected one by one.
+void* MapPages(size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
+void GuardPage(void* page, size_t bytes) {
+    DWORD old;
+    VirtualProtect(page, bytes, PAGE_NOACCESS, &old);
+}
+void UnmapPages(void* p, size_t) { VirtualFree(p, 0, MEM_RELEASE); }
+#else
 size_t PageSize() { return size_t(sysconf(_SC_PAGESIZE)); }
+void* MapPages(size_t bytes) {
+    void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return m == MAP_FAILED ? nullptr : m;
+}
+void GuardPage(void* page, size_t bytes) { mprotect(page, bytes, PROT_NONE); }
+void UnmapPages(void* p, size_t bytes) { munmap(p, bytes); }
+#endif
 size_t RoundUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
 uint8_t Sentinel(size_t i) { return uint8_t(0xA5 ^ (i * 29) ^ (i >> 8)); }
 
@@ -28,12 +56,12 @@ GuardedImage::GuardedImage(size_t rowBytes, int height, int64_t step, Place plac
     const size_t slack = 128;  // sentinel bytes around the span in Offset placement
     regionBytes_ = RoundUp(span + (place == Place::Offset ? 2 * slack : 0) + 1, page);
     mapBytes_ = regionBytes_ + 2 * page;
-    void* m = mmap(nullptr, mapBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) throw std::runtime_error("mmap");
+    void* m = MapPages(mapBytes_);
+    if (m == nullptr) throw std::runtime_error("mmap");
     map_ = static_cast<uint8_t*>(m);
     region_ = map_ + page;
-    mprotect(map_, page, PROT_NONE);
-    mprotect(region_ + regionBytes_, page, PROT_NONE);
+    GuardPage(map_, page);
+    GuardPage(region_ + regionBytes_, page);
 
     uint8_t* lo;  // address of the first meaningful byte
     switch (place) {
@@ -55,7 +83,7 @@ GuardedImage::GuardedImage(size_t rowBytes, int height, int64_t step, Place plac
     for (size_t i = 0; i < regionBytes_; ++i) region_[i] = Sentinel(i);
 }
 
-GuardedImage::~GuardedImage() { munmap(map_, mapBytes_); }
+GuardedImage::~GuardedImage() { UnmapPages(map_, mapBytes_); }
 
 void GuardedImage::Randomise(uint32_t seed) {
     Rng rng(seed);

@@ -1,0 +1,140 @@
+// AddUniformNoise4 per tier at 1920x1080 beside a plain scalar loop of the
+// same generator.
+//
+// Besides pixels per second, every run reports cycles_per_px (with the clock
+// measured once by a loop of dependent adds) and chain_bound: the latency
+// bound of the subtract-with-borrow chain, six dependent single-cycle integer
+// operations per pixel (sign, add for each of the three borrows), divided by
+// the measured cycles per pixel; 1.0 means the run goes as fast as the chain
+// allows.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/features.h"
+#include "frame/registry.h"
+#include "pixmill.h"
+
+namespace {
+
+using NoiseFn = Status(uint8_t*, int32_t, ImageSize, uint8_t, uint8_t, uint32_t*);
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr double kChainOpsPerPixel = 6.0;
+
+// The generator written out as it reads, one pixel at a time (the rounding of
+// tiers 0 to 3: product and sum each rounded).
+Status PlainNoise(uint8_t* srcDst, int32_t step, ImageSize size, uint8_t low, uint8_t high, uint32_t* seed) {
+    uint32_t z = *seed;
+    uint32_t y = z * 69069u + 1013904243u;
+    uint32_t x = y * 69069u + 1013904243u;
+    uint32_t c = 0xFFFFFFFFu;
+    uint32_t v = 2967153618u, w0 = 2061989128u, w2 = 3720418011u;
+    const uint64_t scaleBits = 0x3DF0000000000007ull;
+    double noiseScale;
+    std::memcpy(&noiseScale, &scaleBits, 8);
+    const double scale = double(int(high) - int(low)) * noiseScale;
+    const double mean = double(int(high) + int(low)) * 0.5;
+    for (int64_t row = 0; row < size.height; ++row) {
+        uint8_t* p = srcDst + row * int64_t(step);
+        for (int64_t px = 0; px < size.width; ++px, p += 4) {
+            const uint32_t t1 = y - x + c;
+            const uint32_t b1 = int32_t(t1) < 0;
+            x = t1 - 18 * b1;
+            const uint32_t t2 = z - y - b1;
+            const uint32_t b2 = int32_t(t2) < 0;
+            y = t2 - 18 * b2;
+            const uint32_t t3 = x - z - b2;
+            const uint32_t b3 = int32_t(t3) < 0;
+            z = t3 - 18 * b3;
+            c = 0u - b3;
+            const int32_t s[3] = {int32_t(x + w0), int32_t(y + w2), int32_t(z + v)};
+            for (int k = 0; k < 3; ++k) {
+                const int sum = p[k] + int(std::nearbyint(double(s[k]) * scale + mean));
+                p[k] = uint8_t(sum > 255 ? 255 : sum);
+            }
+            v = v * 2801775573u + 1285274869u;
+            w0 = w0 * 2801775573u + 1285274869u;
+            w2 = w2 * 2801775573u + 1285274869u;
+        }
+    }
+    *seed = z;
+    return StatusOk;
+}
+
+// Cycles per second, from a chain of dependent adds (one cycle each).
+double ClockHz() {
+    static const double hz = [] {
+        double best = 0;
+        for (int r = 0; r < 5; ++r) {
+            const int64_t n = 20000000;
+            uint64_t a = 0;
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int64_t i = 0; i < n; ++i) {
+                __asm__ volatile("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0" : "+r"(a));
+            }
+            const auto t1 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(a);
+            const double hzNow = 4.0 * double(n) / std::chrono::duration<double>(t1 - t0).count();
+            if (hzNow > best) best = hzNow;
+        }
+        return best;
+    }();
+    return hz;
+}
+
+void RunNoise(benchmark::State& state, NoiseFn* fn) {
+    std::vector<uint8_t> img(size_t(4) * kWidth * kHeight);
+    for (size_t i = 0; i < img.size(); ++i) img[i] = uint8_t(i * 131 + (i >> 9));
+    // The plain loop must produce tier 0's bytes, or its figure means nothing.
+    {
+        std::vector<uint8_t> a(4 * 1000, 7), b = a;
+        uint32_t sa = 5, sb = 5;
+        reinterpret_cast<NoiseFn*>(TierVariant(7, 0))(a.data(), 400, {100, 10}, 3, 200, &sa);
+        PlainNoise(b.data(), 400, {100, 10}, 3, 200, &sb);
+        if (a != b || sa != sb) {
+            state.SkipWithError("plain loop differs from tier 0");
+            return;
+        }
+    }
+    const double hz = ClockHz();
+    uint32_t seed = 1;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        fn(img.data(), 4 * kWidth, {kWidth, kHeight}, 0, 8, &seed);
+        benchmark::ClobberMemory();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double pixels = double(state.iterations()) * kWidth * kHeight;
+    state.SetItemsProcessed(int64_t(pixels));
+    const double cyclesPerPixel = seconds * hz / pixels;
+    state.counters["cycles_per_px"] = cyclesPerPixel;
+    state.counters["chain_bound"] = kChainOpsPerPixel / cyclesPerPixel;
+    state.counters["clock_GHz"] = hz * 1e-9;
+}
+
+// With --benchmark_repetitions: the least disturbed run on a shared machine.
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+const bool kRegistered = [] {
+    const std::string size = "/" + std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    benchmark::RegisterBenchmark(("AddUniformNoise4/scalar" + size).c_str(),
+                                 [](benchmark::State& s) { RunNoise(s, PlainNoise); })
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", Min);
+    for (int tier = 0; tier <= pixmill::SupportedTier(); ++tier) {
+        NoiseFn* fn = reinterpret_cast<NoiseFn*>(TierVariant(7, tier));
+        benchmark::RegisterBenchmark(("AddUniformNoise4/tier" + std::to_string(tier) + size).c_str(),
+                                     [fn](benchmark::State& s) { RunNoise(s, fn); })
+            ->Unit(benchmark::kMillisecond)
+            ->ComputeStatistics("min", Min);
+    }
+    return true;
+}();
+
+}  // namespace

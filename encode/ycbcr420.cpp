@@ -1,0 +1,258 @@
+// BgraToYCbCr420: BGRA to studio-range Y, Cb, Cr planes, chroma per 2 x 2 block.
+//
+// Tier 0 uses the integer scalar form for every column (8 pixels per SSE2
+// step, exact 32-bit products). Tiers 1 to 3 use the 16-bit multiply-high
+// vector form up to the last multiple of 4 columns of the even width (16, then
+// 8, then 4 pixels per step) and the scalar form for a last block; tiers 4
+// and 5 use their own vector form (signed chroma products, floored, half-unit
+// offset) up to the last multiple of 16 columns (32, then 16 pixels per step)
+// and the scalar form for the rest. A block and its four luma samples always
+// go through the same form.
+#include "encode/encode_common.h"
+
+namespace pixmill {
+namespace PIXMILL_TIER_NS {
+namespace {
+using namespace encode;
+
+// The per-tier column split and chroma arithmetic.
+struct StudioPlan {
+    int vectorMultiple;  // the vector form covers the even width rounded down to this (0: none)
+    bool signedChroma;   // negative terms as signed, floored products; offset 128.5 instead of 128.125
+};
+constexpr StudioPlan kStudioPlans[6] = {{0, false}, {4, false}, {4, false}, {4, false}, {16, true}, {16, true}};
+constexpr StudioPlan kPlan = kStudioPlans[kTier];
+
+#if PIXMILL_TIER == 0
+// Luma of 4 pixels, 32-bit lanes. 33030 does not fit a signed word: twice 16515.
+PIXMILL_ENCODE_INLINE __m128i ScalarLuma4(__m128i lo, __m128i hi) {
+    const __m128i y =
+        _mm_add_epi32(_mm_madd_epi16(lo, Words(6423, 16843)), _mm_slli_epi32(_mm_madd_epi16(hi, Words(16515, 0)), 1));
+    return _mm_srai_epi32(_mm_add_epi32(y, _mm_set1_epi32(1081344)), 16);
+}
+
+// 8 pixels of both rows in the integer scalar form.
+PIXMILL_ENCODE_INLINE void Scalar8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
+                                   uint8_t* cr) {
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + 16));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 16));
+    const __m128i la0 = LowBytes16(a0), lb0 = LowBytes16(b0), la1 = LowBytes16(a1), lb1 = LowBytes16(b1);
+    const __m128i ha0 = HighBytes16(a0), hb0 = HighBytes16(b0), ha1 = HighBytes16(a1), hb1 = HighBytes16(b1);
+    const __m128i luma = _mm_packus_epi16(_mm_packs_epi32(ScalarLuma4(la0, ha0), ScalarLuma4(lb0, hb0)),
+                                          _mm_packs_epi32(ScalarLuma4(la1, ha1), ScalarLuma4(lb1, hb1)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(y0), luma);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(y1), _mm_srli_si128(luma, 8));
+    const __m128i br = BlockSums4(_mm_add_epi16(la0, la1), _mm_add_epi16(lb0, lb1));  // [SB, SR]
+    const __m128i ga = BlockSums4(_mm_add_epi16(ha0, ha1), _mm_add_epi16(hb0, hb1));  // [SG, SA]
+    const __m128i offset = _mm_set1_epi32(33587200);
+    const __m128i vcb = _mm_srai_epi32(
+        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(br, Words(28770, -9699)), _mm_madd_epi16(ga, Words(-19071, 0))),
+                      offset),
+        18);
+    const __m128i vcr = _mm_srai_epi32(
+        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(br, Words(-4653, 28770)), _mm_madd_epi16(ga, Words(-24117, 0))),
+                      offset),
+        18);
+    const __m128i w = _mm_packs_epi32(vcb, vcr);
+    const __m128i c = _mm_packus_epi16(w, w);
+    Store4(cb, uint32_t(_mm_cvtsi128_si32(c)));
+    Store4(cr, uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(c, 4))));
+}
+#endif
+
+#if PIXMILL_TIER >= 1
+using namespace encode::lanes;
+
+// One vector of pixels from each row of a pair.
+template <typename V>
+struct StudioPixels {
+    V luma0, luma1;  // per 32-bit lane, the three luma products of rows 0 and 1, summed
+    V br;            // [B, R] words summed over the two rows, times 128
+    V g;             // [G, 0] words summed over the two rows, times 128
+};
+
+// x = [B << 8, R << 8], g = [G << 8, 0]: the three unsigned multiply-highs,
+// then one sum per pixel.
+template <typename V>
+PIXMILL_ENCODE_INLINE V StudioLumaProducts(V x, V g) {
+    const V t = Add16(MulHiU16(x, Pair16<V>(3212, 8422)), MulHiU16(g, Pair16<V>(16515, 0)));
+    return Madd16(t, Splat32<V>(0x00010001));
+}
+
+template <typename V>
+PIXMILL_ENCODE_INLINE StudioPixels<V> LoadStudio(const uint8_t* s0, const uint8_t* s1) {
+    const V v0 = Load<V>(s0), v1 = Load<V>(s1);
+    const V gMask = Splat32<V>(0x0000FF00);
+    const V x0 = Slli16<8>(v0), x1 = Slli16<8>(v1);
+    const V g0 = And(v0, gMask), g1 = And(v1, gMask);
+    StudioPixels<V> p;
+    p.luma0 = StudioLumaProducts(x0, g0);
+    p.luma1 = StudioLumaProducts(x1, g1);
+    // The rounding average of two channels times 256 is their exact sum
+    // times 128 (the sum times 256 is even).
+    p.br = AvgU16(x0, x1);
+    p.g = AvgU16(g0, g1);
+    return p;
+}
+
+// Luma samples in 16-bit lanes from two vectors of product sums.
+template <typename V>
+PIXMILL_ENCODE_INLINE V StudioLumaWords(V a, V b) {
+    return Srli16<7>(Add16(Packs32(a, b), Pair16<V>(2112, 2112)));
+}
+
+// [Cb, Cr] words of the blocks whose sums are s = [SB, SR] << 5 and
+// g = [SG, 0] << 5.
+template <typename V>
+PIXMILL_ENCODE_INLINE V StudioChromaWords(V s, V g) {
+    const V swapped = Shuffle8(s, Bytes16<V>(kSwapWords));  // [SR, SB] << 5
+    const V sg = Shuffle8(g, Bytes16<V>(kDupLowWord));      // [SG, SG] << 5
+    V c;
+    if constexpr (kPlan.signedChroma) {
+        c = Add16(MulHiS16(s, Pair16<V>(28770, 28770)), MulHiS16(swapped, Pair16<V>(-9699, -4653)));
+        c = Add16(c, MulHiS16(sg, Pair16<V>(-19071, -24117)));
+        c = Add16(c, Pair16<V>(16448, 16448));
+    } else {
+        c = Sub16(MulHiU16(s, Pair16<V>(28770, 28770)), MulHiU16(swapped, Pair16<V>(9699, 4653)));
+        c = Sub16(c, MulHiU16(sg, Pair16<V>(19071, 24117)));
+        c = Add16(c, Pair16<V>(16400, 16400));
+    }
+    return Srli16<7>(c);
+}
+
+template <typename V>
+PIXMILL_ENCODE_INLINE V StudioBlocks(const StudioPixels<V>& a, const StudioPixels<V>& b) {
+    // Pair sums times 32 (at most 32640) before the horizontal sums.
+    return StudioChromaWords(HAdd32(Srli16<2>(a.br), Srli16<2>(b.br)), HAdd32(Srli16<2>(a.g), Srli16<2>(b.g)));
+}
+
+// 128-bit steps: 16, 8 and 4 pixels of both rows.
+PIXMILL_ENCODE_INLINE void Studio16(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
+                                    uint8_t* cr) {
+    const auto a = LoadStudio<V128>(s0, s1), b = LoadStudio<V128>(s0 + 16, s1 + 16);
+    const auto c = LoadStudio<V128>(s0 + 32, s1 + 32), d = LoadStudio<V128>(s0 + 48, s1 + 48);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y0),
+                     Packus16(StudioLumaWords(a.luma0, b.luma0), StudioLumaWords(c.luma0, d.luma0)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y1),
+                     Packus16(StudioLumaWords(a.luma1, b.luma1), StudioLumaWords(c.luma1, d.luma1)));
+    const V128 split = Shuffle8(Packus16(StudioBlocks(a, b), StudioBlocks(c, d)), Bytes16<V128>(kSplitPairs));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cb), split);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cr), _mm_srli_si128(split, 8));
+}
+
+PIXMILL_ENCODE_INLINE void Studio8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
+                                   uint8_t* cr) {
+    const auto a = LoadStudio<V128>(s0, s1), b = LoadStudio<V128>(s0 + 16, s1 + 16);
+    const V128 w0 = StudioLumaWords(a.luma0, b.luma0), w1 = StudioLumaWords(a.luma1, b.luma1);
+    const V128 luma = Packus16(w0, w1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(y0), luma);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(y1), _mm_srli_si128(luma, 8));
+    const V128 c = StudioBlocks(a, b);
+    const V128 split = Shuffle8(Packus16(c, c), Bytes16<V128>(kSplitPairs));
+    Store4(cb, uint32_t(_mm_cvtsi128_si32(split)));
+    Store4(cr, uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(split, 8))));
+}
+
+PIXMILL_ENCODE_INLINE void Studio4(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
+                                   uint8_t* cr) {
+    const auto a = LoadStudio<V128>(s0, s1);
+    const V128 luma = Packus16(StudioLumaWords(a.luma0, a.luma1), StudioLumaWords(a.luma0, a.luma1));
+    Store4(y0, uint32_t(_mm_cvtsi128_si32(luma)));
+    Store4(y1, uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(luma, 4))));
+    const V128 c = StudioBlocks(a, a);
+    const V128 split = Shuffle8(Packus16(c, c), Bytes16<V128>(kSplitPairs));
+    Store2(cb, uint32_t(_mm_cvtsi128_si32(split)));
+    Store2(cr, uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(split, 8))));
+}
+#endif
+
+#if PIXMILL_TIER >= 4
+// 256-bit steps: 32 and 16 pixels of both rows, built from halves of 16
+// pixels (two vectors per row). Packing works per 128-bit lane; Unlane32
+// restores the order of the 4-byte groups.
+struct StudioWide {
+    V256 luma0, luma1;  // luma words of rows 0 and 1
+    V256 chroma;        // [Cb, Cr] words of the 8 blocks
+};
+PIXMILL_ENCODE_INLINE StudioWide StudioWideHalf(const uint8_t* s0, const uint8_t* s1) {
+    const auto a = LoadStudio<V256>(s0, s1);
+    const auto b = LoadStudio<V256>(s0 + 32, s1 + 32);
+    return {StudioLumaWords(a.luma0, b.luma0), StudioLumaWords(a.luma1, b.luma1), StudioBlocks(a, b)};
+}
+
+PIXMILL_ENCODE_INLINE void Studio32(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
+                                    uint8_t* cr) {
+    const StudioWide h0 = StudioWideHalf(s0, s1);
+    const StudioWide h1 = StudioWideHalf(s0 + 64, s1 + 64);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0), Unlane32(Packus16(h0.luma0, h1.luma0)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1), Unlane32(Packus16(h0.luma1, h1.luma1)));
+    // Cb, Cr pairs of blocks 0..15 in order, then per 128-bit lane the Cb
+    // bytes before the Cr bytes, then the two Cb halves together.
+    const V256 pairs = Unlane32(Packus16(h0.chroma, h1.chroma));
+    const V256 split = _mm256_permute4x64_epi64(Shuffle8(pairs, Bytes16<V256>(kSplitPairs)), _MM_SHUFFLE(3, 1, 2, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cb), _mm256_castsi256_si128(split));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cr), _mm256_extracti128_si256(split, 1));
+}
+
+PIXMILL_ENCODE_INLINE void Studio16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
+                                        uint8_t* cr) {
+    const StudioWide h = StudioWideHalf(s0, s1);
+    const V256 luma = Unlane32(Packus16(h.luma0, h.luma1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), _mm256_castsi256_si128(luma));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y1), _mm256_extracti128_si256(luma, 1));
+    const V128 pairs = _mm256_castsi256_si128(Unlane32(Packus16(h.chroma, h.chroma)));
+    const V128 split = Shuffle8(pairs, Bytes16<V128>(kSplitPairs));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cb), split);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cr), _mm_srli_si128(split, 8));
+}
+#endif
+
+// Source columns [0, e) of one row pair (e even).
+void StudioRowPair(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr,
+                   int64_t e) {
+    int64_t x = 0;
+#if PIXMILL_TIER == 0
+    for (; x + 8 <= e; x += 8) Scalar8(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
+#elif PIXMILL_TIER >= 4
+    const int64_t vec = e / kPlan.vectorMultiple * kPlan.vectorMultiple;
+    for (; x + 32 <= vec; x += 32) Studio32(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
+    if (x < vec) {
+        Studio16Wide(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
+        x += 16;
+    }
+#elif PIXMILL_TIER >= 1
+    const int64_t vec = e / kPlan.vectorMultiple * kPlan.vectorMultiple;
+    for (; x + 16 <= vec; x += 16) Studio16(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
+    if (x + 8 <= vec) {
+        Studio8(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
+        x += 8;
+    }
+    if (x < vec) {
+        Studio4(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
+        x += 4;
+    }
+#endif
+    StudioScalarBlocks(s0, s1, y0, y1, cb, cr, 1, x, e);
+}
+
+}  // namespace
+
+Status BgraToYCbCr420(const uint8_t* src, int32_t srcStep, uint8_t* const* dstPlanes, const int32_t* dstSteps,
+                      ImageSize size) {
+    if (src == nullptr || dstPlanes == nullptr || dstPlanes[0] == nullptr || dstPlanes[1] == nullptr ||
+        dstPlanes[2] == nullptr)
+        return StatusNullPointer;
+    if (size.width < 2 || size.height < 2) return StatusSizeError;
+    const int64_t e = size.width & ~1;
+    const int64_t pairs = size.height / 2;
+    for (int64_t i = 0; i < pairs; ++i)
+        StudioRowPair(RowAt(src, srcStep, 2 * i), RowAt(src, srcStep, 2 * i + 1),
+                      RowAt(dstPlanes[0], dstSteps[0], 2 * i), RowAt(dstPlanes[0], dstSteps[0], 2 * i + 1),
+                      RowAt(dstPlanes[1], dstSteps[1], i), RowAt(dstPlanes[2], dstSteps[2], i), e);
+    return ((size.width | size.height) & 1) ? StatusOddSize : StatusOk;
+}
+
+}  // namespace PIXMILL_TIER_NS
+}  // namespace pixmill

@@ -1,0 +1,375 @@
+// AddUniformNoise4: uniform noise added in place to bytes 0..2 of four-byte
+// pixels, from a subtract-with-borrow generator whose third word is the
+// caller's seed, plus three linear congruential lanes.
+//
+// Compiled once per tier. Only the subtract-with-borrow chain is sequential:
+// each step needs the previous one. The lanes, the int -> double conversions,
+// the multiply-adds, the rounding and the byte updates of one pixel feed
+// nothing that follows, so they run in vectors of kBlock pixels (4 in tiers
+// 0 to 3, 8 in tiers 4 and 5) while the scalar chain runs one block ahead:
+// the chain writes the words of block k + 1 into a small buffer, then the
+// vector code finishes block k. The chain is written so that each of its
+// three borrow tests costs two dependent single-cycle operations (a sign
+// shift and an add), six per pixel, which bounds the speed of every tier.
+//
+// Arithmetic per tier (bit-exact, default rounding mode, no contraction):
+//   tiers 0..3  q = s * scale + mean, product and sum each rounded
+//   tiers 4, 5  q0, q1 fused multiply-add (one rounding), q2 as tiers 0..3
+// then the conversion to integer rounds to nearest, ties to even.
+//
+// Vocabulary per tier:
+//   tier 0  SSE2 only (also safe on processors without SSE3): 32-bit lane
+//           products from two pmuludq, byte assembly with shifts
+//   tier 1  SSSE3: pshufb assembles the bytes
+//   tier 2  SSE4.1/4.2: pmulld advances the lanes
+//   tier 3  AVX: the double arithmetic in 256-bit vectors (4 pixels a plane)
+//   tier 4  AVX2 + FMA: 8-pixel blocks, 256-bit integer work, fused q0/q1
+//   tier 5  AVX-512VL/BW at 256 bits: tier 4 plus ternary-logic assembly and
+//           masked loads/stores for the last pixels of a row
+//
+// Rows are processed top to bottom and each row left to right, one pixel's
+// bytes read, updated and written back before any later pixel's bytes are
+// read, so overlapping rows (a step below 4 x width) see what earlier rows
+// wrote. Only the bytes of width x 4 per row are touched; byte 3 is stored
+// back unchanged.
+#include <cstdint>
+#include <cstring>
+
+#include "frame/tier.h"
+#include "pixmill.h"
+
+namespace pixmill {
+namespace PIXMILL_TIER_NS {
+namespace noise {
+
+constexpr uint32_t kSeedMul = 69069u;
+constexpr uint32_t kSeedAdd = 1013904243u;
+constexpr uint32_t kLaneMul = 2801775573u;
+constexpr uint32_t kLaneAdd = 1285274869u;
+constexpr uint32_t kLaneZ = 2967153618u;  // v, added to z
+constexpr uint32_t kLaneX = 2061989128u;  // w0, added to x
+constexpr uint32_t kLaneY = 3720418011u;  // w2, added to y
+constexpr uint64_t kNoiseScaleBits = 0x3DF0000000000007ull;  // 2^-32 (1 + 7 2^-52)
+constexpr uint32_t kBorrowFix = uint32_t(-18);
+
+#define PIXMILL_NOISE_INLINE inline __attribute__((always_inline))
+
+#if PIXMILL_TIER >= 4
+constexpr int kBlock = 8;
+#else
+constexpr int kBlock = 4;
+#endif
+
+// Lane value n pixels on: l(i + n) = mul * l(i) + add (mod 2^32).
+struct Jump {
+    uint32_t mul, add;
+};
+constexpr Jump LaneJump(int n) {
+    Jump j{1u, 0u};
+    for (int i = 0; i < n; ++i) j = Jump{j.mul * kLaneMul, j.add * kLaneMul + kLaneAdd};
+    return j;
+}
+struct JumpTable {
+    Jump j[kBlock + 1];
+};
+constexpr JumpTable MakeJumps() {
+    JumpTable t{};
+    for (int n = 0; n <= kBlock; ++n) t.j[n] = LaneJump(n);
+    return t;
+}
+constexpr JumpTable kJumps = MakeJumps();
+
+// Keeps the compiler from re-associating a partial sum of the chain: the
+// order below puts the late operand last, which the compiler would undo.
+inline uint32_t Held(uint32_t v) {
+    __asm__("" : "+r"(v));
+    return v;
+}
+inline uint32_t SignMask(uint32_t v) { return uint32_t(int32_t(v) >> 31); }
+
+// The subtract-with-borrow chain. It keeps z, the borrow c and the
+// differences d = y - x and e = z - y, so every step waits only for the
+// borrow of the step before:
+//   t1 = y - x + c        b1 = t1 < 0   x' = t1 - 18 b1
+//   t2 = z - y - b1       b2 = t2 < 0   y' = t2 - 18 b2
+//   t3 = x' - z - b2      b3 = t3 < 0   z' = t3 - 18 b3   c = -b3
+// with the masks m = -b and the sums ordered so that the critical path is
+// sign, add, sign, add, sign, add.
+struct Chain {
+    uint32_t z, c, d, e;
+
+    static Chain Seeded(uint32_t seed) {
+        const uint32_t z = seed;
+        const uint32_t y = z * kSeedMul + kSeedAdd;
+        const uint32_t x = y * kSeedMul + kSeedAdd;
+        return Chain{z, 0xFFFFFFFFu, y - x, z - y};
+    }
+
+    // The words after the next step go to X[j], Y[j], Z[j].
+    PIXMILL_NOISE_INLINE void Step(uint32_t* X, uint32_t* Y, uint32_t* Z, int j) {
+        const uint32_t t1 = d + c;
+        const uint32_t m1 = SignMask(t1), k1 = m1 & kBorrowFix;
+        const uint32_t t2 = e + m1;
+        const uint32_t m2 = SignMask(t2), k2 = m2 & kBorrowFix;
+        const uint32_t xn = t1 + k1;
+        const uint32_t t3 = Held(Held(t1 - z) + k1) + m2;
+        const uint32_t m3 = SignMask(t3), k3 = m3 & kBorrowFix;
+        const uint32_t yn = t2 + k2;
+        const uint32_t zn = t3 + k3;
+        d = Held(Held(t2 - xn) + k2);
+        e = Held(Held(t3 - yn) + k3);
+        z = zn;
+        c = m3;
+        X[j] = xn;
+        Y[j] = yn;
+        Z[j] = zn;
+    }
+};
+
+struct alignas(32) Words {
+    uint32_t x[kBlock], y[kBlock], z[kBlock];
+};
+
+// ---- vector vocabulary --------------------------------------------------
+
+#if PIXMILL_TIER >= 4
+using IVec = __m256i;
+inline IVec LoadWords(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline void StoreWords(uint32_t* p, IVec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+inline IVec Zero() { return _mm256_setzero_si256(); }
+inline IVec Splat(uint32_t v) { return _mm256_set1_epi32(int32_t(v)); }
+inline IVec Add32(IVec a, IVec b) { return _mm256_add_epi32(a, b); }
+inline IVec MulLow32(IVec a, IVec b) { return _mm256_mullo_epi32(a, b); }
+inline IVec LaneStart(uint32_t l0) {
+    uint32_t v[kBlock];
+    for (int j = 0; j < kBlock; ++j) v[j] = LaneJump(j).mul * l0 + LaneJump(j).add;
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v));
+}
+#else
+using IVec = __m128i;
+inline IVec LoadWords(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void StoreWords(uint32_t* p, IVec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline IVec Zero() { return _mm_setzero_si128(); }
+inline IVec Splat(uint32_t v) { return _mm_set1_epi32(int32_t(v)); }
+inline IVec Add32(IVec a, IVec b) { return _mm_add_epi32(a, b); }
+#if PIXMILL_TIER >= 2
+inline IVec MulLow32(IVec a, IVec b) { return _mm_mullo_epi32(a, b); }
+#else
+// Low 32 bits of the four products from the two 32 x 32 -> 64 multiplies.
+inline IVec MulLow32(IVec a, IVec b) {
+    const __m128i even = _mm_mul_epu32(a, b);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+#endif
+inline IVec LaneStart(uint32_t l0) {
+    uint32_t v[kBlock];
+    for (int j = 0; j < kBlock; ++j) v[j] = LaneJump(j).mul * l0 + LaneJump(j).add;
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+}
+#endif
+
+// The three lanes for the next kBlock pixels.
+struct Lanes {
+    IVec x, y, z;  // w0, w2, v
+
+    static Lanes AtEntry() { return Lanes{LaneStart(kLaneX), LaneStart(kLaneY), LaneStart(kLaneZ)}; }
+    inline void Advance(IVec mul, IVec add) {
+        x = Add32(MulLow32(x, mul), add);
+        y = Add32(MulLow32(y, mul), add);
+        z = Add32(MulLow32(z, mul), add);
+    }
+};
+
+// scale and mean, broadcast.
+struct Affine {
+#if PIXMILL_TIER >= 3
+    __m256d scale, mean;
+#else
+    __m128d scale, mean;
+#endif
+};
+
+// Rounded q of four or eight sums: q = s * scale + mean, then to integer.
+#if PIXMILL_TIER >= 4
+template <bool kFused>
+inline __m128i Quarter(__m128i s, const Affine& a) {
+    const __m256d d = _mm256_cvtepi32_pd(s);
+    const __m256d q = kFused ? _mm256_fmadd_pd(d, a.scale, a.mean) : _mm256_add_pd(_mm256_mul_pd(d, a.scale), a.mean);
+    return _mm256_cvtpd_epi32(q);
+}
+template <bool kFused>
+inline IVec Noise(IVec s, const Affine& a) {
+    const __m128i lo = Quarter<kFused>(_mm256_castsi256_si128(s), a);
+    const __m128i hi = Quarter<kFused>(_mm256_extracti128_si256(s, 1), a);
+    return _mm256_set_m128i(hi, lo);
+}
+#elif PIXMILL_TIER == 3
+inline IVec Noise(IVec s, const Affine& a) {
+    const __m256d d = _mm256_cvtepi32_pd(s);
+    return _mm256_cvtpd_epi32(_mm256_add_pd(_mm256_mul_pd(d, a.scale), a.mean));
+}
+#else
+inline IVec Noise(IVec s, const Affine& a) {
+    const __m128d lo = _mm_cvtepi32_pd(s);
+    const __m128d hi = _mm_cvtepi32_pd(_mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m128i qlo = _mm_cvtpd_epi32(_mm_add_pd(_mm_mul_pd(lo, a.scale), a.mean));
+    const __m128i qhi = _mm_cvtpd_epi32(_mm_add_pd(_mm_mul_pd(hi, a.scale), a.mean));
+    return _mm_unpacklo_epi64(qlo, qhi);
+}
+#endif
+
+// q0, q1, q2 of each pixel (each 0..255 in a 32-bit lane) into the pixel
+// word q0 | q1 << 8 | q2 << 16, byte 3 zero.
+#if PIXMILL_TIER >= 5
+inline IVec Assemble(IVec q0, IVec q1, IVec q2) {
+    return _mm256_ternarylogic_epi32(q0, _mm256_slli_epi32(q1, 8), _mm256_slli_epi32(q2, 16), 0xFE);
+}
+#elif PIXMILL_TIER == 4
+inline IVec Assemble(IVec q0, IVec q1, IVec q2) {
+    // Per 128-bit half: q0 x4, q1 x4, q2 x4, zero x4 as bytes, then
+    // interleaved into pixels.
+    const __m256i b = _mm256_packus_epi16(_mm256_packs_epi32(q0, q1), _mm256_packs_epi32(q2, _mm256_setzero_si256()));
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, -128, 1, 5, 9, -128, 2, 6, 10, -128, 3, 7, 11, -128, 0, 4, 8,
+                                           -128, 1, 5, 9, -128, 2, 6, 10, -128, 3, 7, 11, -128);
+    return _mm256_shuffle_epi8(b, order);
+}
+#elif PIXMILL_TIER >= 1
+inline IVec Assemble(IVec q0, IVec q1, IVec q2) {
+    const __m128i b = _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, _mm_setzero_si128()));
+    const __m128i order = _mm_setr_epi8(0, 4, 8, -128, 1, 5, 9, -128, 2, 6, 10, -128, 3, 7, 11, -128);
+    return _mm_shuffle_epi8(b, order);
+}
+#else
+inline IVec Assemble(IVec q0, IVec q1, IVec q2) {
+    return _mm_or_si128(_mm_or_si128(q0, _mm_slli_epi32(q1, 8)), _mm_slli_epi32(q2, 16));
+}
+#endif
+
+// The noise words of one block: sums of generator words and lanes, rounded.
+inline IVec NoiseWords(const Words& w, const Lanes& l, const Affine& a) {
+    const IVec s0 = Add32(LoadWords(w.x), l.x);
+    const IVec s1 = Add32(LoadWords(w.y), l.y);
+    const IVec s2 = Add32(LoadWords(w.z), l.z);
+#if PIXMILL_TIER >= 4
+    return Assemble(Noise<true>(s0, a), Noise<true>(s1, a), Noise<false>(s2, a));
+#else
+    return Assemble(Noise(s0, a), Noise(s1, a), Noise(s2, a));
+#endif
+}
+
+// Saturating byte add: min(255, byte + q); the zero byte 3 keeps alpha.
+#if PIXMILL_TIER >= 4
+inline void AddFull(uint8_t* p, IVec n) {
+    __m256i* v = reinterpret_cast<__m256i*>(p);
+    _mm256_storeu_si256(v, _mm256_adds_epu8(_mm256_loadu_si256(v), n));
+}
+#else
+inline void AddFull(uint8_t* p, IVec n) {
+    __m128i* v = reinterpret_cast<__m128i*>(p);
+    _mm_storeu_si128(v, _mm_adds_epu8(_mm_loadu_si128(v), n));
+}
+#endif
+
+// The first n < kBlock pixels only.
+#if PIXMILL_TIER >= 5
+inline void AddPart(uint8_t* p, IVec n, int count) {
+    const __mmask8 m = __mmask8((1u << count) - 1);
+    const __m256i px = _mm256_maskz_loadu_epi32(m, p);
+    _mm256_mask_storeu_epi32(p, m, _mm256_adds_epu8(px, n));
+}
+#else
+inline void AddPart(uint8_t* p, IVec n, int count) {
+    alignas(32) uint8_t tmp[4 * kBlock];
+    std::memcpy(tmp, p, size_t(4 * count));
+    AddFull(tmp, n);
+    std::memcpy(p, tmp, size_t(4 * count));
+}
+#endif
+
+// Bytes of the n pixels at p, block words w, lanes for those pixels; then
+// the lanes move on by n.
+PIXMILL_NOISE_INLINE void Finish(const Words& w, uint8_t* p, int n, Lanes& lanes, const Affine& a) {
+    const IVec noise = NoiseWords(w, lanes, a);
+    if (n == kBlock) {
+        AddFull(p, noise);
+        lanes.Advance(Splat(kJumps.j[kBlock].mul), Splat(kJumps.j[kBlock].add));
+    } else {
+        AddPart(p, noise, n);
+        lanes.Advance(Splat(kJumps.j[n].mul), Splat(kJumps.j[n].add));
+    }
+}
+
+Affine MakeAffine(uint8_t low, uint8_t high) {
+    double noiseScale;
+    std::memcpy(&noiseScale, &kNoiseScaleBits, sizeof noiseScale);
+    const double scale = double(int(high) - int(low)) * noiseScale;
+    const double mean = double(int(high) + int(low)) * 0.5;
+#if PIXMILL_TIER >= 3
+    return Affine{_mm256_set1_pd(scale), _mm256_set1_pd(mean)};
+#else
+    return Affine{_mm_set1_pd(scale), _mm_set1_pd(mean)};
+#endif
+}
+
+// Runs the generator over the rows, the chain one block ahead of the vector
+// work: a segment (at most kBlock pixels inside one row) has its chain words
+// computed, then the segment before it is finished. Everything stays in this
+// one function so the chain words live in registers.
+void Run(uint8_t* base, int32_t step, int64_t width, int64_t height, uint8_t low, uint8_t high, uint32_t* seed) {
+    Chain g = Chain::Seeded(*seed);
+    const Affine a = MakeAffine(low, high);
+    Lanes lanes = Lanes::AtEntry();
+    // Cleared so that the unused lanes of a first short block hold defined
+    // words (cleared by vector stores: an aggregate initialiser may become
+    // one 512-bit store in tier 5).
+    Words words[2];
+    for (Words& w : words) {
+        StoreWords(w.x, Zero());
+        StoreWords(w.y, Zero());
+        StoreWords(w.z, Zero());
+    }
+    uint8_t* pendingP = nullptr;
+    int pendingN = 0;
+    int cur = 0;
+    // Contiguous images are one long row.
+    const bool contiguous = int64_t(step) == 4 * width;
+    const int64_t rows = contiguous ? 1 : height;
+    const int64_t rowPixels = contiguous ? width * height : width;
+    for (int64_t r = 0; r < rows; ++r) {
+        uint8_t* p = base + int64_t(step) * r;
+        for (int64_t n = rowPixels; n > 0;) {
+            const int count = n >= kBlock ? kBlock : int(n);
+            Words& w = words[cur];
+            if (count == kBlock) {
+#pragma GCC unroll 8
+                for (int j = 0; j < kBlock; ++j) g.Step(w.x, w.y, w.z, j);
+            } else {
+                for (int j = 0; j < count; ++j) g.Step(w.x, w.y, w.z, j);
+            }
+            if (pendingN != 0) Finish(words[cur ^ 1], pendingP, pendingN, lanes, a);
+            pendingP = p;
+            pendingN = count;
+            cur ^= 1;
+            p += 4 * count;
+            n -= count;
+        }
+    }
+    Finish(words[cur ^ 1], pendingP, pendingN, lanes, a);
+    *seed = g.z;
+}
+
+}  // namespace noise
+
+Status AddUniformNoise4(uint8_t* srcDst, int32_t srcDstStep, ImageSize size, uint8_t low, uint8_t high,
+                        uint32_t* seed) {
+    if (srcDst == nullptr || seed == nullptr) return StatusNullPointer;
+    if (size.width < 1 || size.height < 1) return StatusSizeError;
+    if (srcDstStep < 1) return StatusStepError;
+    noise::Run(srcDst, srcDstStep, size.width, size.height, low, high, seed);
+    return StatusOk;
+}
+
+}  // namespace PIXMILL_TIER_NS
+}  // namespace pixmill
