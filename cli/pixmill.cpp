@@ -3,6 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "cli/bench.h"
+#include "cli/convert.h"
+#include "cli/demo.h"
 #include "frame/cache.h"
 #include "frame/cpuid.h"
 #include "frame/features.h"
@@ -11,8 +14,11 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: pixmill <command>\n"
-                 "  info    what this processor offers, the tier that runs and the cache size\n");
+                 "usage: pixmill <command> [arguments]\n"
+                 "  demo     run a built-in test picture through every conversion (writes PNGs)\n"
+                 "  convert  INPUT OUTPUT: convert pictures and raw video frames (--help for more)\n"
+                 "  info     what this processor offers, the tier that runs and the cache size\n"
+                 "  bench    throughput of every export on this processor's tier\n");
     return 2;
 }
 
@@ -65,5 +71,8 @@ int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string command = argv[1];
     if (command == "info") return Info();
+    if (command == "convert") return pixmill::cli::Convert(argc - 1, argv + 1);
+    if (command == "demo") return pixmill::cli::Demo(argc - 1, argv + 1);
+    if (command == "bench") return pixmill::cli::Bench(argc - 1, argv + 1);
     return Usage();
 }
