@@ -26,6 +26,14 @@ inline void Move(const uint8_t* s, uint8_t* d) {
     std::memcpy(d, s, N);
 }
 
+// Moves N bytes and advances both pointers past them.
+template <size_t N>
+inline void Step(const uint8_t*& s, uint8_t*& d) {
+    Move<N>(s, d);
+    s += N;
+    d += N;
+}
+
 inline void Or(uint32_t* trace, uint32_t bits) {
     if (trace) *trace |= bits;
 }
@@ -48,14 +56,10 @@ inline CacheAnswer Answer(const CacheAnswer* given, uint32_t* trace) {
 inline void Pieces8421(const uint8_t* s, uint8_t* d, uint64_t n) {
     for (; n >= 8; n -= 8, s += 8, d += 8) Move<8>(s, d);
     if (n & 4) {
-        Move<4>(s, d);
-        s += 4;
-        d += 4;
+        Step<4>(s, d);
     }
     if (n & 2) {
-        Move<2>(s, d);
-        s += 2;
-        d += 2;
+        Step<2>(s, d);
     }
     if (n & 1) *d = *s;
 }
@@ -68,19 +72,13 @@ inline uint64_t Align16(const uint8_t*& s, uint8_t*& d) {
         *d++ = *s++;
     }
     if (a & 2) {
-        Move<2>(s, d);
-        s += 2;
-        d += 2;
+        Step<2>(s, d);
     }
     if (a & 4) {
-        Move<4>(s, d);
-        s += 4;
-        d += 4;
+        Step<4>(s, d);
     }
     if (a & 8) {
-        Move<8>(s, d);
-        s += 8;
-        d += 8;
+        Step<8>(s, d);
     }
     return a;
 }
@@ -241,19 +239,13 @@ inline void Pieces(const uint8_t* s, uint8_t* d, uint64_t n) {
         d += 16;
     }
     if (n & 8) {
-        Move<8>(s, d);
-        s += 8;
-        d += 8;
+        Step<8>(s, d);
     }
     if (n & 4) {
-        Move<4>(s, d);
-        s += 4;
-        d += 4;
+        Step<4>(s, d);
     }
     if (n & 2) {
-        Move<2>(s, d);
-        s += 2;
-        d += 2;
+        Step<2>(s, d);
     }
     if (n & 1) *d = *s;
 }
