@@ -217,25 +217,25 @@ def Violations(tier, insn):
     return bad
 
 
-def ParseTiers(spec):
+def ParseTiers(arg):
     tiers = set()
-    for part in spec.replace("tier", "").split(","):
+    for part in arg.replace("tier", "").split(","):
         if "-" in part:
             a, b = part.split("-", 1)
             tiers.update(range(int(a), int(b) + 1))
         else:
             tiers.add(int(part))
     if not tiers or not tiers <= set(range(6)):
-        raise ValueError("tiers must be 0..5: %r" % spec)
+        raise ValueError("tiers must be 0..5: %r" % arg)
     return sorted(tiers)
 
 
-def ParseFamilyCheck(kind, spec):
+def ParseFamilyCheck(kind, arg):
     try:
-        mn, tiers, fn = spec.split(":", 2)
-        return (kind, spec, re.compile(mn), ParseTiers(tiers), re.compile(fn))
+        mn, tiers, fn = arg.split(":", 2)
+        return (kind, arg, re.compile(mn), ParseTiers(tiers), re.compile(fn))
     except (ValueError, re.error) as e:
-        sys.exit("isa_audit: bad --%s %r (MNEMONIC_REGEX:TIERS:FUNCTION_REGEX): %s" % (kind, spec, e))
+        sys.exit("isa_audit: bad --%s %r (MNEMONIC_REGEX:TIERS:FUNCTION_REGEX): %s" % (kind, arg, e))
 
 
 def Audit(path, funcs, checks, verbose):
@@ -255,19 +255,19 @@ def Audit(path, funcs, checks, verbose):
             for rule in Violations(tier, insn):
                 problems.append("%s: %s (%s): %s\n    %s" % (path, name, "tier %d" % tier if tier is not None
                                                              else "outside the tiers", rule, insn.text()))
-    for kind, spec, mn_re, tiers, fn_re in checks:
+    for kind, arg, mn_re, tiers, fn_re in checks:
         for t in tiers:
             matched = [(n, i) for n, i in funcs.items() if TierOf(n) == t and fn_re.search(n)]
             if not matched:
-                problems.append("%s: --%s %s: no tier-%d function matches" % (path, kind, spec, t))
+                problems.append("%s: --%s %s: no tier-%d function matches" % (path, kind, arg, t))
                 continue
             hits = [(n, insn) for n, insns in matched for insn in insns if mn_re.fullmatch(insn.mnemonic)]
             if kind == "require" and not hits:
                 problems.append("%s: --require %s: no matching instruction in tier %d (%d functions)" %
-                                (path, spec, t, len(matched)))
+                                (path, arg, t, len(matched)))
             if kind == "forbid":
                 for n, insn in hits:
-                    problems.append("%s: --forbid %s: %s (tier %d)\n    %s" % (path, spec, n, t, insn.text()))
+                    problems.append("%s: --forbid %s: %s (tier %d)\n    %s" % (path, arg, n, t, insn.text()))
     if verbose:
         for key in sorted(per_tier):
             f, n, v, e = per_tier[key]
