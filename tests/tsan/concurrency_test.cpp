@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -145,10 +146,10 @@ const std::vector<Job>& Jobs() {
                          init(o, 4 * n);
                          return CopyPixels3To4(s.rgb.data(), 3 * kW, o, 4 * kW, kSize);
                      }});
-        j.push_back({"SwapChannels3", 3 * n, [&s, n, init](uint8_t* o) {
-                         init(o, 3 * n);
+        j.push_back({"SwapChannels3", 4 * n, [&s, n, init](uint8_t* o) {
+                         init(o, 4 * n);  // four-byte pixels, byte 3 kept
                          const int32_t order[3] = {2, 0, 1};
-                         return SwapChannels3(s.rgb.data(), 3 * kW, o, 3 * kW, kSize, order);
+                         return SwapChannels3(s.bgra.data(), 4 * kW, o, 4 * kW, kSize, order);
                      }});
         j.push_back({"SwapChannels3To4", 4 * n, [&s, n, init](uint8_t* o) {
                          init(o, 4 * n);
@@ -166,10 +167,17 @@ struct Result {
     bool operator==(const Result& o) const { return status == o.status && bytes == o.bytes; }
 };
 
+// The output with 64 sentinel bytes after it, which must survive the call.
 Result RunJob(const Job& job) {
     Result r;
-    r.bytes.assign(job.bytes, 0);
+    r.bytes.assign(job.bytes + 64, 0xC7);
     r.status = job.run(r.bytes.data());
+    for (size_t i = job.bytes; i < job.bytes + 64; ++i) {
+        if (r.bytes[i] != 0xC7) {
+            std::fprintf(stderr, "%s wrote byte %zu past its %zu-byte output\n", job.name, i - job.bytes, job.bytes);
+            std::abort();
+        }
+    }
     return r;
 }
 
@@ -200,6 +208,7 @@ TEST(Concurrency, EveryExportFromManyThreads) {
     const std::vector<Job>& jobs = Jobs();
     ASSERT_EQ(jobs.size(), 19u);
     const std::vector<Result>& ref = Reference();
+    for (size_t e = 0; e < jobs.size(); ++e) ASSERT_EQ(ref[e].status, StatusOk) << jobs[e].name;
     constexpr int kRounds = 4;
     // results[t][k]: thread t's k-th call, export (t + k) % 19.
     std::vector<std::vector<Result>> results(kThreads);
