@@ -203,6 +203,9 @@ std::vector<std::pair<std::string, Fn*>> Runs(Fn* exported, int ordinal) {
         if (t == selected) continue;
         runs.push_back({"tier " + std::to_string(t), reinterpret_cast<Fn*>(TierVariant(ordinal, t))});
     }
+    // Tier-5 logic with emulated AVX-512, where tier 5 itself cannot run.
+    if (selected < 5 && pixmill::Tier5EmulationBuilt())
+        runs.push_back({"tier 5 (emulated)", reinterpret_cast<Fn*>(pixmill::EmulatedTier5Variant(ordinal))});
     return runs;
 }
 
