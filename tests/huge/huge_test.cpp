@@ -86,7 +86,7 @@ uint64_t RoundUp(uint64_t n, uint64_t m) { return (n + m - 1) / m * m; }
 // PROT_NONE page. Byte i of the image is Period()[(Phase() + i) % kPeriod].
 class RepeatedSource {
 public:
-    RepeatedSource(uint64_t bytes, uint32_t seed) : bytes_(bytes) {
+    RepeatedSource(uint64_t bytes, uint32_t seed) {
         pattern_.resize(kPeriod);
         uint64_t x = 0x9E3779B97F4A7C15ull * (seed + 1);
         for (uint64_t i = 0; i < kPeriod; i += 8) {
@@ -118,7 +118,7 @@ public:
     const uint8_t* Period() const { return pattern_.data(); }
 
 private:
-    uint64_t bytes_, mapped_ = 0, phase_ = 0;
+    uint64_t mapped_ = 0, phase_ = 0;
     int fd_ = -1;
     uint8_t* base_ = nullptr;
     const uint8_t* image_ = nullptr;
@@ -128,7 +128,7 @@ private:
 // A destination: a sentinel page, the image ending at a PROT_NONE page.
 class Destination {
 public:
-    explicit Destination(uint64_t bytes) : bytes_(bytes) {
+    explicit Destination(uint64_t bytes) {
         writable_ = kPage + RoundUp(bytes, kPage);
         base_ = static_cast<uint8_t*>(
             mmap(nullptr, writable_ + kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
@@ -152,7 +152,7 @@ public:
     }
 
 private:
-    uint64_t bytes_, writable_ = 0;
+    uint64_t writable_ = 0;
     uint8_t* base_ = nullptr;
     uint8_t* image_ = nullptr;
 };

@@ -68,45 +68,45 @@ struct Job {
 const std::vector<Job>& Jobs() {
     static const std::vector<Job> jobs = [] {
         const Sources& s = Src();
-        const size_t n = size_t(kW) * kH;
+        constexpr size_t n = size_t(kW) * kH;
         auto init = [](uint8_t* out, size_t bytes) { std::memset(out, 0x5A, bytes); };
         std::vector<Job> j;
-        j.push_back({"SetPixels32", 4 * n, [n](uint8_t* o) {
+        j.push_back({"SetPixels32", 4 * n, [](uint8_t* o) {
                          std::memset(o, 0, 4 * n);
                          return SetPixels32(0x11223344u, o, 4 * kW, kSize);
                      }});
-        j.push_back({"CopyImage8", n, [&s, n, init](uint8_t* o) {
+        j.push_back({"CopyImage8", n, [&s, init](uint8_t* o) {
                          init(o, n);
                          return CopyImage8(s.gray.data(), kW, o, kW, kSize);
                      }});
-        j.push_back({"CopyImage32", 4 * n, [&s, n, init](uint8_t* o) {
+        j.push_back({"CopyImage32", 4 * n, [&s, init](uint8_t* o) {
                          init(o, 4 * n);
                          return CopyImage32(s.bgra.data(), 4 * kW, o, 4 * kW, kSize);
                      }});
-        j.push_back({"CopyChannel4To1", n, [&s, n, init](uint8_t* o) {
+        j.push_back({"CopyChannel4To1", n, [&s, init](uint8_t* o) {
                          init(o, n);
                          return CopyChannel4To1(s.bgra.data() + 2, 4 * kW, o, kW, kSize);
                      }});
-        j.push_back({"MergePlanes4", 4 * n, [&s, n, init](uint8_t* o) {
+        j.push_back({"MergePlanes4", 4 * n, [&s, init](uint8_t* o) {
                          init(o, 4 * n);
                          const uint8_t* p[4] = {s.plane[0].data(), s.plane[1].data(), s.plane[2].data(),
                                                 s.plane[3].data()};
                          return MergePlanes4(p, kW, o, 4 * kW, kSize);
                      }});
-        j.push_back({"SplitPlanes4", 4 * n, [&s, n, init](uint8_t* o) {
+        j.push_back({"SplitPlanes4", 4 * n, [&s, init](uint8_t* o) {
                          init(o, 4 * n);
                          uint8_t* p[4] = {o, o + n, o + 2 * n, o + 3 * n};
                          return SplitPlanes4(s.bgra.data(), 4 * kW, p, kW, kSize);
                      }});
-        j.push_back({"AddUniformNoise4", 4 * n + 4, [&s, n](uint8_t* o) {
+        j.push_back({"AddUniformNoise4", 4 * n + 4, [&s](uint8_t* o) {
                          std::memcpy(o, s.bgra.data(), 4 * n);
                          uint32_t seed = 12345;
                          const Status st = AddUniformNoise4(o, 4 * kW, kSize, 10, 200, &seed);
                          std::memcpy(o + 4 * n, &seed, 4);
                          return st;
                      }});
-        auto encode420 = [&s, n, init](decltype(&BgraToYuv420) fn) {
-            return [&s, n, init, fn](uint8_t* o) {
+        auto encode420 = [&s, init](decltype(&BgraToYuv420) fn) {
+            return [&s, init, fn](uint8_t* o) {
                 init(o, n + n / 2);
                 uint8_t* p[3] = {o, o + n, o + n + n / 4};
                 const int32_t steps[3] = {kW, kW / 2, kW / 2};
@@ -115,26 +115,26 @@ const std::vector<Job>& Jobs() {
         };
         j.push_back({"BgraToYCbCr420", n + n / 2, encode420(&BgraToYCbCr420)});
         j.push_back({"BgraToYuv420", n + n / 2, encode420(&BgraToYuv420)});
-        j.push_back({"BgraToNv12", n + n / 2, [&s, n, init](uint8_t* o) {
+        j.push_back({"BgraToNv12", n + n / 2, [&s, init](uint8_t* o) {
                          init(o, n + n / 2);
                          return BgraToNv12(s.bgra.data(), 4 * kW, o, kW, o + n, kW, kSize);
                      }});
-        auto decodeSemi = [&s, n, init](decltype(&Nv12ToBgra) fn) {
-            return [&s, n, init, fn](uint8_t* o) {
+        auto decodeSemi = [&s, init](decltype(&Nv12ToBgra) fn) {
+            return [&s, init, fn](uint8_t* o) {
                 init(o, 4 * n);
                 return fn(s.gray.data(), kW, s.chroma.data(), kW, o, 4 * kW, kSize, 255);
             };
         };
         j.push_back({"Nv12ToBgra", 4 * n, decodeSemi(&Nv12ToBgra)});
         j.push_back({"Nv21ToBgra", 4 * n, decodeSemi(&Nv21ToBgra)});
-        j.push_back({"YCbCr420ToBgra", 4 * n, [&s, n, init](uint8_t* o) {
+        j.push_back({"YCbCr420ToBgra", 4 * n, [&s, init](uint8_t* o) {
                          init(o, 4 * n);
                          const uint8_t* p[3] = {s.gray.data(), s.cb.data(), s.cr.data()};
                          const int32_t steps[3] = {kW, kW / 2, kW / 2};
                          return YCbCr420ToBgra(p, steps, o, 4 * kW, kSize, 200);
                      }});
-        auto decodePacked = [&s, n, init](decltype(&Yuy2ToBgra) fn) {
-            return [&s, n, init, fn](uint8_t* o) {
+        auto decodePacked = [&s, init](decltype(&Yuy2ToBgra) fn) {
+            return [&s, init, fn](uint8_t* o) {
                 init(o, 4 * n);
                 return fn(s.packed.data(), 2 * kW, o, 4 * kW, kSize, 255);
             };
@@ -142,16 +142,16 @@ const std::vector<Job>& Jobs() {
         j.push_back({"YvyuToBgra", 4 * n, decodePacked(&YvyuToBgra)});
         j.push_back({"Yuy2ToBgra", 4 * n, decodePacked(&Yuy2ToBgra)});
         j.push_back({"UyvyToBgra", 4 * n, decodePacked(&UyvyToBgra)});
-        j.push_back({"CopyPixels3To4", 4 * n, [&s, n, init](uint8_t* o) {
+        j.push_back({"CopyPixels3To4", 4 * n, [&s, init](uint8_t* o) {
                          init(o, 4 * n);
                          return CopyPixels3To4(s.rgb.data(), 3 * kW, o, 4 * kW, kSize);
                      }});
-        j.push_back({"SwapChannels3", 4 * n, [&s, n, init](uint8_t* o) {
+        j.push_back({"SwapChannels3", 4 * n, [&s, init](uint8_t* o) {
                          init(o, 4 * n);  // four-byte pixels, byte 3 kept
                          const int32_t order[3] = {2, 0, 1};
                          return SwapChannels3(s.bgra.data(), 4 * kW, o, 4 * kW, kSize, order);
                      }});
-        j.push_back({"SwapChannels3To4", 4 * n, [&s, n, init](uint8_t* o) {
+        j.push_back({"SwapChannels3To4", 4 * n, [&s, init](uint8_t* o) {
                          init(o, 4 * n);
                          const int32_t order[4] = {2, 1, 0, 3};
                          return SwapChannels3To4(s.rgb.data(), 3 * kW, o, 4 * kW, kSize, order, 7);
