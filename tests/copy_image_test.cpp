@@ -261,10 +261,9 @@ TEST_P(CopyImage, PageOffsetGuard) {
         {"contiguous rows", 1000, 1000, 40, 2048},  // one run of many rows
         {"equal aligned steps", 1024, 1088, 6, 512},
     };
-    void* mem = nullptr;
     const size_t bytes = 22 * 4096;  // whole pages: both areas start on a page
-    ASSERT_EQ(posix_memalign(&mem, 4096, 2 * bytes), 0);
-    uint8_t* const srcArea = static_cast<uint8_t*>(mem);
+    std::vector<uint8_t> storage(2 * bytes + 4096);  // (posix_memalign does not exist on Windows)
+    uint8_t* const srcArea = storage.data() + ((0 - reinterpret_cast<uintptr_t>(storage.data())) & 4095);
     uint8_t* const dstArea = srcArea + bytes;
     for (const Case& c : cases) {
         for (int delta : {0, 1, 31, 32, 64, 100, 159, 160, 161, 300, -1, -32, -160}) {
@@ -284,7 +283,6 @@ TEST_P(CopyImage, PageOffsetGuard) {
             if (Wide()) EXPECT_EQ((trace & kTraceDescending) != 0, delta >= 0 && delta <= 159) << c.name << delta;
         }
     }
-    std::free(mem);
 }
 
 // A full-HD frame, contiguous four-byte pixels and padded one-byte rows.
