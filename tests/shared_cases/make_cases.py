@@ -642,6 +642,11 @@ def noise(rng):
         d = Img(rng, height, 4 * width, step)
         w.add("%dx%d, low %d, high %d, seed %d" % (width, height, lo, hi, seed), 7, (width, height), dst=[d],
               scalar=(lo, hi), seed=seed)
+    # The seed puts the first pixel's byte-0 sum on a tie of the unfused
+    # multiply-add (found by solving the seeding for that sum): the fused
+    # tiers 4 and 5 round it one level lower.
+    w.add("3x1, low 75, high 203: fused rounding differs", 7, (3, 1), dst=[Img(rng, 1, 12, 12, data=[rng.randrange(100) for _ in range(17)])],
+          scalar=(75, 203), seed=2311859364)
     d = Img(rng, 2, 8, 9)
     w.add("null image", 7, (2, 2), dst=[None], scalar=(0, 10), seed=5)
     w.add("null seed", 7, (2, 2), dst=[d], scalar=(0, 10), seed=5, flags=NULL_SEED)
