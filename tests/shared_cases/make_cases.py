@@ -474,6 +474,26 @@ def self_check():
         for f, want in ((enc10_float, fl), (enc10_vector, ve), (enc8_scalar, sc)):
             ys, cb, cr = f(px, S)
             assert (ys[0], cb, cr) == want and len(set(ys)) == 1, (f, want)
+    # Packed 4:2:2 rows of width 1 and 3 (alpha 128), per tier.
+    def packed_row(o, t, data):
+        wd = len(data) // 2
+        src = Img(None, 1, len(data), len(data), 0, 0, data=data)
+        st, outs = m_packed(o)(dict(size=(wd, 1), src=[src], dst=[Img(None, 1, 4 * wd, 4 * wd, 0, 0,
+                                                                        data=[0] * 4 * wd)], scalar=[128]), t)
+        return st, outs and [tuple(outs[0][4 * x:4 * x + 3]) for x in range(wd)]
+    for t in range(6):
+        yuy2 = packed_row(15, t, [90, 60, 91, 220, 100, 200])[1]
+        assert yuy2 == [[(0, 38, 233), (0, 39, 234), (243, 0, 245)], [(0, 37, 232), (0, 39, 234), (242, 0, 244)],
+                        [(0, 38, 233), (0, 39, 234), (243, 11, 213)]][0 if t == 0 else 1 if t <= 3 else 2], t
+        assert packed_row(14, t, [90, 60, 91, 220, 100, 200])[1] == [(255, 105, 0), (255, 107, 0), (255, 3, 213)]
+        assert packed_row(16, t, [60, 90, 220, 91, 200, 100])[1] == [(0, 38, 233), (0, 39, 234), (243, 0, 245)]
+        assert packed_row(15, t, [100, 200]) == ((SIZE, None) if t <= 3 else (OK, [(243, 11, 213)]))
+        assert packed_row(14, t, [100, 200])[1] == [(243, 11, 213)]
+        assert packed_row(16, t, [200, 100])[1] == [(243, 11, 213)]
+    for t in range(6):  # the pair bytes 54, 34 under luma 145, read in the two pair orders
+        assert convert(arith420(11, t, 0, 1), 145, 54, 34) == (1, 255, 0)
+        assert convert(arith420(12, t, 0, 1), 145, 34, 54) == (0, 247, 32)
+        assert convert(arith420(12, t, 0, 1), 235, 128, 128)[1] == (254 if 1 <= t <= 3 else 255)
     # Noise examples, exact in every tier.
     rng = random.Random(0)
     for t in range(6):
