@@ -15,7 +15,7 @@ TEST_P(SharedCases, EveryRow) {
         for (size_t i = 0; i < table.count; ++i) {
             const cases::Case& c = table.rows[i];
             void* fn = V<void>(c.ordinal);
-            EXPECT_EQ(cases::Run(c, fn), "") << table.family << ": " << c.what;
+            EXPECT_EQ(cases::Run(c, fn, tier()), "") << table.family << ": " << c.what;
         }
 }
 

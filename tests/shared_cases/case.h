@@ -57,6 +57,8 @@ enum Flags : unsigned {
     kInPlace = 1u << 3,         // src is passed as dst (ordinal 18); only dst[0] is given
 };
 
+inline constexpr unsigned kAllTiers = 0x3f;
+
 struct Case {
     const char* what = "";
     int ordinal = 0;
@@ -74,6 +76,10 @@ struct Case {
     int32_t order[4] = {0, 0, 0, 0};  // 18, 19
     uint32_t seed = 0, seedAfter = 0;  // 7
     unsigned flags = 0;
+    // The tiers whose variants must give these answers (bit n: tier n). The
+    // encoders, decoders and noise legitimately differ between tier groups;
+    // such a case comes as one row per group, each with its own tiers.
+    unsigned tiers = kAllTiers;
 };
 
 // The common shape (ordinals 2, 3, 4, 17 and, with alpha, 14 to 16).
@@ -214,10 +220,15 @@ inline std::string FirstDifference(const char* which, int i, const Working& got,
 
 }  // namespace detail
 
-// Runs case `c` through `fn` (an export, or a tier variant of it). Returns
-// an empty string when status, destinations, sources and seed are as
-// expected, else a description of the first difference.
-inline std::string Run(const Case& c, void* fn) {
+// Whether case `c` holds for the variant of `tier` (0 to 5).
+inline bool AppliesTo(const Case& c, int tier) { return tier >= 0 && tier <= 5 && (c.tiers >> tier & 1u) != 0; }
+
+// Runs case `c` through `fn` (an export, or a tier variant of it), which
+// runs the arithmetic of `tier`. Returns an empty string when status,
+// destinations, sources and seed are as expected (or the row is for other
+// tiers), else a description of the first difference.
+inline std::string Run(const Case& c, void* fn, int tier) {
+    if (!AppliesTo(c, tier)) return "";
     if (fn == nullptr) return "no function for ordinal " + std::to_string(c.ordinal);
     detail::Buffers b;
     uint8_t* srcPtrs[4];

@@ -122,15 +122,16 @@ void CheckExportTable(HMODULE dll) {
     Check(named.empty(), "GetProcAddress by name finds nothing" + (named.empty() ? "" : ":" + named));
 }
 
-// Every shared row through `lookup(ordinal)`.
+// Every shared row for `tier` through `lookup(ordinal)`.
 template <typename Lookup>
-void RunSharedCases(const std::string& through, Lookup lookup) {
+void RunSharedCases(const std::string& through, int tier, Lookup lookup) {
     size_t rows = 0;
     std::string diffs;
     for (const auto& table : pixmill::cases::kSharedCaseTables)
         for (size_t i = 0; i < table.count; ++i) {
             const pixmill::cases::Case& c = table.rows[i];
-            const std::string d = pixmill::cases::Run(c, lookup(c.ordinal));
+            if (!pixmill::cases::AppliesTo(c, tier)) continue;
+            const std::string d = pixmill::cases::Run(c, lookup(c.ordinal), tier);
             ++rows;
             if (!d.empty()) diffs += std::string("\n  ") + table.family + ": " + c.what + ": " + d;
         }
@@ -155,7 +156,6 @@ int LoadTest(const char* dllPath, const char* tiersPath) {
     Check(UserValueIs(L"KMP_BLOCKTIME", L"0", 4), "HKCU\\Environment KMP_BLOCKTIME is REG_SZ \"0\", 4 bytes");
 
     CheckExportTable(dll);
-    RunSharedCases("the exports of pixmill.dll", [&](int o) { return ByOrdinal(dll, o); });
 
     SetProcessVariables(L"ACTIVE", L"200");
     HMODULE tiers = LoadLibraryA(tiersPath);
@@ -172,8 +172,12 @@ int LoadTest(const char* dllPath, const char* tiersPath) {
     Check(tier >= 0 && tier <= 5, "TierIndex is set at load, before the first call (tier " + std::to_string(tier) + ")");
     if (tier < 0 || tier > 5) return 1;
 
+    // pixmill.dll selected the same tier on this processor; its rows are
+    // those of that tier (encoders, decoders and noise differ between tiers).
+    RunSharedCases("the exports of pixmill.dll (tier " + std::to_string(tier) + ")", tier,
+                   [&](int o) { return ByOrdinal(dll, o); });
     for (int t = 0; t <= tier; ++t)
-        RunSharedCases("the tier-" + std::to_string(t) + " variants",
+        RunSharedCases("the tier-" + std::to_string(t) + " variants", t,
                        [&](int o) { return variant(o, t); });
     std::string gaps;
     for (int o = 1; o <= 19; ++o)
@@ -192,7 +196,7 @@ int LoadTest(const char* dllPath, const char* tiersPath) {
 
     // The lazy path still works on Windows: with the tier reset, an export
     // call initialises the library and returns the right answer.
-    RunSharedCases("pixmill_tiers.dll, each call starting uninitialised", [&](int o) {
+    RunSharedCases("pixmill_tiers.dll, each call starting uninitialised", tier, [&](int o) {
         reset();
         return ByOrdinal(tiers, o);
     });
@@ -261,7 +265,8 @@ int LockedTest(const char* dllPath, const char* tiersPath) {
     HMODULE tiers = LoadLibraryA(tiersPath);
     auto* tierIndex = tiers ? reinterpret_cast<TierIndexFn*>(ByName(tiers, "PixmillTestTierIndex")) : nullptr;
     Check(tierIndex && tierIndex() >= 0 && tierIndex() <= 5, "the tier is selected at load all the same");
-    if (dll) RunSharedCases("the exports of pixmill.dll", [&](int o) { return ByOrdinal(dll, o); });
+    if (dll && tierIndex)
+        RunSharedCases("the exports of pixmill.dll", tierIndex(), [&](int o) { return ByOrdinal(dll, o); });
     RestoreEnvironmentKey(saved);
     return 0;
 }
