@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds pixmill and passes every test: the unit tests, the load test, the
-# instruction-set audit, the emulated processors, the sanitizer build, and the
+# instruction-set audit, the emulated processors, the sanitizer build with the fuzzers, and the
 # Windows DLL cross-built with MinGW-w64 and tested under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,9 +16,14 @@ echo "== instruction-set audit of the built libraries"
 echo "== emulated processors (qemu-user)"
 (cd build && ctest -V -L qemu | sed -n 's/^[0-9]*: //p')
 
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
-bash scripts/build.sh build-asan -DPIXMILL_SANITIZE=address,undefined -DPIXMILL_BUILD_BENCH=OFF
-(cd build-asan && ctest --output-on-failure -j "$(nproc)")
+echo "== clang tree with AddressSanitizer and UndefinedBehaviorSanitizer: unit tests and differential fuzzers"
+# One tree serves both: every object carries the sanitizers and libFuzzer's
+# coverage instrumentation. The instruction-set audit and the packaging test
+# belong to the release tree (sanitizer code and clang's choices differ).
+bash scripts/build.sh build-fuzz -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DPIXMILL_FUZZ=ON \
+  -DPIXMILL_BUILD_BENCH=OFF
+(cd build-fuzz && ctest --output-on-failure -j "$(nproc)" -LE audit -E install_consumer)
+bash tests/fuzz/run.sh build-fuzz
 
 echo "== Windows DLL (MinGW-w64 cross build) and its tests under Wine"
 bash scripts/build-windows.sh build-windows
