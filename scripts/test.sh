@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds pixmill and passes every test: the unit tests, the load test, the
-# instruction-set audit, the emulated processors, the huge images, the
-# sanitizer builds (ASan/UBSan, and TSan for the concurrency tests), and the
+# instruction-set audit, the emulated processors, the huge images, a clang
+# ASan/UBSan tree with the unit tests and the differential fuzzers, a TSan
+# tree with the concurrency tests, and the
 # Windows DLL cross-built with MinGW-w64 and tested under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,9 +21,14 @@ echo "== emulated processors (qemu-user)"
 echo "== huge images (beyond 2^31 pixels and 4 GiB)"
 (cd build && ctest -V -L huge | sed -n 's/^[0-9]*: //p')
 
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
-bash scripts/build.sh build-asan -DPIXMILL_SANITIZE=address,undefined -DPIXMILL_BUILD_BENCH=OFF
-(cd build-asan && ctest --output-on-failure -j "$(nproc)")
+echo "== clang tree with AddressSanitizer and UndefinedBehaviorSanitizer: unit tests and differential fuzzers"
+# One tree serves both: every object carries the sanitizers and libFuzzer's
+# coverage instrumentation. The instruction-set audit and the packaging test
+# belong to the release tree (sanitizer code and clang's choices differ).
+bash scripts/build.sh build-fuzz -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DPIXMILL_FUZZ=ON \
+  -DPIXMILL_BUILD_BENCH=OFF
+(cd build-fuzz && ctest --output-on-failure -j "$(nproc)" -LE audit -E install_consumer)
+bash tests/fuzz/run.sh build-fuzz
 
 echo "== ThreadSanitizer build and the concurrency tests"
 bash scripts/build.sh build-tsan -DPIXMILL_SANITIZE=thread -DPIXMILL_ONLY_CONCURRENCY_TESTS=ON \

@@ -6,22 +6,14 @@
 
 #include "tests/harness/guarded.h"
 #include "tests/harness/tiers.h"
+#include "tests/models/channels.h"
 
 namespace pixmill::test {
 namespace {
 
 using CopyFn = Status(const uint8_t*, int32_t, uint8_t*, int32_t, ImageSize);
 
-// The models walk rows 0..height-1 like the operations.
-void ModelPixels3To4(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, ImageSize size) {
-    for (int64_t y = 0; y < size.height; ++y)
-        for (int64_t x = 0; x < size.width; ++x)
-            std::memcpy(dst + y * dstStep + 4 * x, src + y * srcStep + 3 * x, 3);
-}
-void ModelChannel4To1(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, ImageSize size) {
-    for (int64_t y = 0; y < size.height; ++y)
-        for (int64_t x = 0; x < size.width; ++x) dst[y * dstStep + x] = src[y * srcStep + 4 * x];
-}
+using namespace ::pixmill::test::channels_model;
 
 struct Layout {
     const char* name;

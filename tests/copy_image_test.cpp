@@ -13,6 +13,7 @@
 #include "tests/fake_cpu.h"
 #include "tests/harness/guarded.h"
 #include "tests/harness/tiers.h"
+#include "tests/models/copy.h"
 
 namespace pixmill::test {
 namespace {
@@ -21,9 +22,7 @@ using CopyFn = Status(const uint8_t*, int32_t, uint8_t*, int32_t, ImageSize);
 using copyfill::kTraceDescending;
 using copyfill::kTraceStreamed;
 
-void ModelCopy(const uint8_t* src, int64_t srcStep, uint8_t* dst, int64_t dstStep, int64_t rowBytes, int height) {
-    for (int64_t y = 0; y < height; ++y) std::memcpy(dst + y * dstStep, src + y * srcStep, size_t(rowBytes));
-}
+using namespace ::pixmill::test::copy_model;
 
 struct Layout {
     const char* name;

@@ -11,6 +11,7 @@
 #include "tests/copyfill_internals.h"
 #include "tests/harness/guarded.h"
 #include "tests/harness/tiers.h"
+#include "tests/models/fill.h"
 
 namespace pixmill::test {
 namespace {
@@ -19,11 +20,7 @@ using FillFn = Status(uint32_t, uint8_t*, int32_t, ImageSize);
 using copyfill::kTraceOneRun;
 using copyfill::kTraceStreamed;
 
-void ModelFill(uint32_t value, uint8_t* dst, int64_t step, int64_t width, int height) {
-    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-    for (int64_t y = 0; y < height; ++y)
-        for (int64_t x = 0; x < width; ++x) std::memcpy(dst + y * step + 4 * x, bytes, 4);
-}
+using namespace ::pixmill::test::fill_model;
 
 struct Layout {
     const char* name;

@@ -10,6 +10,7 @@
 #include "frame/registry.h"
 #include "tests/harness/guarded.h"
 #include "tests/harness/tiers.h"
+#include "tests/models/planes.h"
 
 namespace pixmill::test {
 namespace {
@@ -18,17 +19,7 @@ using SplitFn = Status(const uint8_t*, int32_t, uint8_t* const*, int32_t, ImageS
 using MergeFn = Status(const uint8_t* const*, int32_t, uint8_t*, int32_t, ImageSize);
 constexpr int kSplit = 6, kMerge = 5;
 
-// Rows 0..height-1 in order, like the operations.
-void ModelSplit(const uint8_t* src, int64_t srcStep, uint8_t* const planes[4], int64_t dstStep, ImageSize size) {
-    for (int64_t y = 0; y < size.height; ++y)
-        for (int64_t x = 0; x < size.width; ++x)
-            for (int c = 0; c < 4; ++c) planes[c][y * dstStep + x] = src[y * srcStep + 4 * x + c];
-}
-void ModelMerge(const uint8_t* const planes[4], int64_t srcStep, uint8_t* dst, int64_t dstStep, ImageSize size) {
-    for (int64_t y = 0; y < size.height; ++y)
-        for (int64_t x = 0; x < size.width; ++x)
-            for (int c = 0; c < 4; ++c) dst[y * dstStep + 4 * x + c] = planes[c][y * srcStep + x];
-}
+using namespace ::pixmill::test::planes_model;
 
 // Steps: the interleaved image's row is 4 * width bytes, a plane row width.
 struct Layout {

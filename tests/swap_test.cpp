@@ -8,6 +8,7 @@
 
 #include "tests/harness/guarded.h"
 #include "tests/harness/tiers.h"
+#include "tests/models/swap.h"
 
 namespace pixmill::test {
 namespace {
@@ -16,30 +17,7 @@ using Swap3Fn = Status(const uint8_t*, int32_t, uint8_t*, int32_t, ImageSize, co
 using Swap3To4Fn = Status(const uint8_t*, int32_t, uint8_t*, int32_t, ImageSize, const int32_t*, uint8_t);
 constexpr int kSwap3 = 18, kSwap3To4 = 19;
 
-// Each pixel's selected bytes are read before any of them is written, so the
-// model is also the in-place model.
-void ModelSwap3(const uint8_t* src, int64_t srcStep, uint8_t* dst, int64_t dstStep, ImageSize size,
-                const int32_t* order) {
-    for (int64_t y = 0; y < size.height; ++y)
-        for (int64_t x = 0; x < size.width; ++x) {
-            const uint8_t* s = src + y * srcStep + 4 * x;
-            uint8_t* d = dst + y * dstStep + 4 * x;
-            const uint8_t b[3] = {s[order[0]], s[order[1]], s[order[2]]};
-            std::memcpy(d, b, 3);
-        }
-}
-void ModelSwap3To4(const uint8_t* src, int64_t srcStep, uint8_t* dst, int64_t dstStep, ImageSize size,
-                   const int32_t* order, uint8_t fill) {
-    for (int64_t y = 0; y < size.height; ++y)
-        for (int64_t x = 0; x < size.width; ++x)
-            for (int k = 0; k < 4; ++k) {
-                uint8_t& d = dst[y * dstStep + 4 * x + k];
-                if (order[k] <= 2)
-                    d = src[y * srcStep + 3 * x + order[k]];
-                else if (order[k] == 3)
-                    d = fill;
-            }
-}
+using namespace ::pixmill::test::swap_model;
 
 struct Layout {
     const char* name;
