@@ -210,10 +210,31 @@ struct Nv12Wide {
     V256 luma0, luma1;  // luma words of rows 0 and 1
     V256 chroma;        // [Cb, Cr] words of the 8 blocks
 };
+// Sums of the 32-bit lanes 2i and 2i + 1 of a (pixels 0..7) and b (8..15),
+// per 128-bit lane like HAdd32, as the rounding average of the halves: the
+// lanes hold pair sums times 64, so the average is the block sum times 32,
+// exact. Cheaper here than the horizontal add and its pre-shift.
+PIXMILL_ENCODE_INLINE V256 Nv12BlockSums32(V256 a, V256 b) {
+    const __m256 fa = _mm256_castsi256_ps(a), fb = _mm256_castsi256_ps(b);
+    return AvgU16(_mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))),
+                  _mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1))));
+}
+
+// Nv12Blocks for 256-bit vectors.
+template <typename Pixels>
+PIXMILL_ENCODE_INLINE V256 Nv12BlocksWide(const Pixels& a, const Pixels& b) {
+    const V256 s = Nv12BlockSums32(a.br, b.br);                                       // [SB, SR] << 5
+    const V256 swapped = Shuffle8(s, Bytes16<V256>(kSwapWords));                        // [SR, SB] << 5
+    const V256 sg = Shuffle8(Nv12BlockSums32(a.g, b.g), Bytes16<V256>(kDupLowWord));  // [SG, SG] << 5
+    V256 c = Sub16(MulHrs16(s, Pair16<V256>(7193, 7193)), MulHrs16(swapped, Pair16<V256>(2425, 1163)));
+    c = Sub16(c, MulHrs16(sg, Pair16<V256>(4768, 6029)));
+    return Srai16<6>(Add16(c, Pair16<V256>(8194, 8194)));
+}
+
 PIXMILL_ENCODE_INLINE Nv12Wide Nv12WideStep(const uint8_t* s0, const uint8_t* s1) {
     const auto a = LoadNv12<V256>(s0, s1);
     const auto b = LoadNv12<V256>(s0 + 32, s1 + 32);
-    return {Nv12LumaWords(a.luma0, b.luma0), Nv12LumaWords(a.luma1, b.luma1), Nv12Blocks(a, b)};
+    return {Nv12LumaWords(a.luma0, b.luma0), Nv12LumaWords(a.luma1, b.luma1), Nv12BlocksWide(a, b)};
 }
 
 // Two steps, sharing the packing.
