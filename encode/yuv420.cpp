@@ -144,13 +144,49 @@ PIXMILL_ENCODE_INLINE void Analog8(const uint8_t* s0, const uint8_t* s1, uint8_t
 #if PIXMILL_TIER >= 4
 // Two 8-pixel steps of both rows, one 256-bit vector per row and step,
 // sharing the packing and the chroma arithmetic.
+//
+// m with the channel scaling folded into the coefficients: (4 B) * 3736 is
+// B * 14944 and (4 R) * 9798 is R * 39192, the same products.
+PIXMILL_ENCODE_INLINE V256 AnalogMWide(V256 lo, V256 v) {
+    const V256 g4 = And(Srli16<6>(v), Pair16<V256>(0x3FC, 0));  // [G << 2, 0]
+    const V256 t = Add16(MulHiU16(lo, Pair16<V256>(14944, 39192)), MulHiU16(g4, Pair16<V256>(19235, 0)));
+    return Madd16(t, Splat32<V256>(0x00010001));
+}
+
+struct AnalogWidePixels {
+    V256 m0, m1, br;
+};
+PIXMILL_ENCODE_INLINE AnalogWidePixels LoadAnalogWide(const uint8_t* s0, const uint8_t* s1) {
+    const V256 v0 = Load<V256>(s0), v1 = Load<V256>(s1);
+    const V256 mask = Splat32<V256>(0x00FF00FF);
+    const V256 lo0 = And(v0, mask), lo1 = And(v1, mask);
+    return {AnalogMWide(lo0, v0), AnalogMWide(lo1, v1), Add16(lo0, lo1)};
+}
+
+// Sums of the 32-bit lanes 2i and 2i + 1 of a and b, per 128-bit lane like
+// HAdd32 (16-bit or 32-bit sums), from two dword shuffles.
+PIXMILL_ENCODE_INLINE V256 EvenLanes(V256 a, V256 b) {
+    return _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+PIXMILL_ENCODE_INLINE V256 OddLanes(V256 a, V256 b) {
+    return _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
 PIXMILL_ENCODE_INLINE void Analog16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                                         uint8_t* v) {
-    const auto a = LoadAnalog<V256>(s0, s1), b = LoadAnalog<V256>(s0 + 32, s1 + 32);
+    const auto a = LoadAnalogWide(s0, s1), b = LoadAnalogWide(s0 + 32, s1 + 32);
     const V256 luma = Unlane32(Packus16(Srli16<1>(Packs32(a.m0, b.m0)), Srli16<1>(Packs32(a.m1, b.m1))));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), _mm256_castsi256_si128(luma));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y1), _mm256_extracti128_si256(luma, 1));
-    const V256 c = AnalogChromaWords(HAdd32(a.br, b.br), HAdd32(Add32(a.m0, a.m1), Add32(b.m0, b.m1)));
+    const V256 br = Add16(EvenLanes(a.br, b.br), OddLanes(a.br, b.br));  // [SB, SR]
+    const V256 ma = Add32(a.m0, a.m1), mb = Add32(b.m0, b.m1);
+    const V256 msum = Add32(EvenLanes(ma, mb), OddLanes(ma, mb));
+    // F = msum / 4 (at most 510) in both words.
+    const V256 ff = Shuffle8(Srli32<2>(msum), Bytes16<V256>(kDupLowWord));
+    const V256 d = Sub16(Srli16<1>(br), ff);
+    const V256 c = Add16(MulHiS16(d, Pair16<V256>(16121, 28737)), Pair16<V256>(128, 128));
     const V128 pairs = _mm256_castsi256_si128(Unlane32(Packus16(c, c)));
     const V128 split = Shuffle8(pairs, Bytes16<V128>(kSplitPairs));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(u), split);
