@@ -182,23 +182,32 @@ PIXMILL_ENCODE_INLINE StudioWide StudioWideHalf(const uint8_t* s0, const uint8_t
     return {StudioLumaWords(a.luma0, b.luma0), StudioLumaWords(a.luma1, b.luma1), StudioBlocks(a, b)};
 }
 
-// The 32-pixel step keeps the shift and shuffle units free where it can:
-// the luma scaling and the chroma rounding are rounding multiplies, the
-// horizontal block sums are dword shuffles and averages, and each output
-// vector needs one cross-lane permute at most.
+// The 32-pixel step keeps the instruction count low: the green channel of 16
+// pixels is packed into one vector of words before its luma product and its
+// chroma sums, the horizontal block sums are dword shuffles, averages and a
+// multiply-add, the luma and chroma scaling are rounding multiplies, and
+// each output needs one cross-lane permute at most.
 //
-// A vector of 8 pixels of one row: x = [B, R] << 8, g = [G, 0] << 8 and the
-// three luma products summed per 32-bit lane.
-struct StudioEight {
-    V256 x, g, d;
+// 16 pixels (a: 0..7, b: 8..15) of one row. x = [B, R] << 8 of a and b; g =
+// G << 8 as words in the lane order of Packs32(a, b); luma = floor((S + 64) /
+// 128) with S the sum of the three products: floor((S + 2112) / 128) is that
+// plus 16, and the rounding multiply by 256 gives it (0..219, so neither the
+// packing saturates nor the later byte addition wraps).
+struct StudioRow16 {
+    V256 xa, xb, g, luma;
 };
-PIXMILL_ENCODE_INLINE StudioEight StudioLoad8(const uint8_t* p) {
-    const V256 v = Load<V256>(p);
-    StudioEight e;
-    e.x = Slli16<8>(v);
-    e.g = And(v, Splat32<V256>(0x0000FF00));
-    e.d = StudioLumaProducts(e.x, e.g);
-    return e;
+PIXMILL_ENCODE_INLINE StudioRow16 StudioLoadRow16(const uint8_t* p) {
+    const V256 va = Load<V256>(p), vb = Load<V256>(p + 32);
+    const V256 gMask = Splat32<V256>(0x0000FF00);
+    StudioRow16 r;
+    r.xa = Slli16<8>(va);
+    r.xb = Slli16<8>(vb);
+    r.g = _mm256_packus_epi32(And(va, gMask), And(vb, gMask));
+    const V256 ones = Splat32<V256>(0x00010001), c1 = Pair16<V256>(3212, 8422);
+    const V256 s = Add16(Packs32(Madd16(MulHiU16(r.xa, c1), ones), Madd16(MulHiU16(r.xb, c1), ones)),
+                         MulHiU16(r.g, Pair16<V256>(16515, 16515)));
+    r.luma = MulHrs16(s, Pair16<V256>(256, 256));
+    return r;
 }
 
 // Sums of the 32-bit lanes 2i and 2i + 1 of a (pixels 0..7) and b (8..15),
@@ -211,36 +220,31 @@ PIXMILL_ENCODE_INLINE V256 StudioBlockSums(V256 a, V256 b) {
                   _mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1))));
 }
 
-// Signed [Cb, Cr] words minus 128 of 8 blocks from their sums times 64:
-// floor((c + 16448) / 128) is floor((c + 64) / 128) + 128, and the rounding
-// multiply by 256 gives the first term (-112..112).
-PIXMILL_ENCODE_INLINE V256 StudioChromaCentred(V256 br64, V256 g64) {
-    const V256 s = Srli16<1>(br64);                                      // [SB, SR] << 5
-    const V256 swapped = Shuffle8(s, Bytes16<V256>(kSwapWords));         // [SR, SB] << 5
-    const V256 sg = Shuffle8(Srli16<1>(g64), Bytes16<V256>(kDupLowWord));  // [SG, SG] << 5
+// Signed [Cb, Cr] words minus 128 of 8 blocks from [SB, SR] times 64 and [SG,
+// 0] times 32: floor((c + 16448) / 128) is floor((c + 64) / 128) + 128, and
+// the rounding multiply by 256 gives the first term (-112..112).
+PIXMILL_ENCODE_INLINE V256 StudioChromaCentred(V256 br64, V256 g32) {
+    const V256 s = Srli16<1>(br64);                                // [SB, SR] << 5
+    const V256 swapped = Shuffle8(s, Bytes16<V256>(kSwapWords));   // [SR, SB] << 5
+    const V256 sg = Shuffle8(g32, Bytes16<V256>(kDupLowWord));     // [SG, SG] << 5
     V256 c = Add16(MulHiS16(s, Pair16<V256>(28770, 28770)), MulHiS16(swapped, Pair16<V256>(-9699, -4653)));
     c = Add16(c, MulHiS16(sg, Pair16<V256>(-19071, -24117)));
     return MulHrs16(c, Pair16<V256>(256, 256));
 }
 
-// 16 pixels of both rows: luma words floor((S + 64) / 128) of each row and the
-// centred chroma of the 8 blocks (0, 1, 4, 5 | 2, 3, 6, 7). With S the sum of
-// the three luma products, floor((S + 2112) / 128) is floor((S + 64) / 128) +
-// 16: the rounding multiply by 256 gives the first term (0..219, so neither
-// the packing saturates nor the later byte addition wraps).
+// 16 pixels of both rows: the luma words of each row and the centred chroma
+// of the 8 blocks (0, 1, 4, 5 | 2, 3, 6, 7). The green words of a block are
+// neighbours: their row average is the pair sum times 128, a quarter of it
+// (multiply-high by 16384) the pair sum times 32, and the multiply-add by
+// ones their block sum times 32 in the block's 32-bit lane.
 struct StudioSixteen {
     V256 luma0, luma1, chroma;
 };
 PIXMILL_ENCODE_INLINE StudioSixteen StudioLoad16(const uint8_t* s0, const uint8_t* s1) {
-    const V256 k256 = Pair16<V256>(256, 256);
-    const StudioEight a0 = StudioLoad8(s0), a1 = StudioLoad8(s1);
-    const StudioEight b0 = StudioLoad8(s0 + 32), b1 = StudioLoad8(s1 + 32);
-    StudioSixteen h;
-    h.luma0 = MulHrs16(Packs32(a0.d, b0.d), k256);
-    h.luma1 = MulHrs16(Packs32(a1.d, b1.d), k256);
-    h.chroma = StudioChromaCentred(StudioBlockSums(AvgU16(a0.x, a1.x), AvgU16(b0.x, b1.x)),
-                                   StudioBlockSums(AvgU16(a0.g, a1.g), AvgU16(b0.g, b1.g)));
-    return h;
+    const StudioRow16 r0 = StudioLoadRow16(s0), r1 = StudioLoadRow16(s1);
+    const V256 g32 = Madd16(MulHiU16(AvgU16(r0.g, r1.g), Pair16<V256>(16384, 16384)), Splat32<V256>(0x00010001));
+    return {r0.luma, r1.luma,
+            StudioChromaCentred(StudioBlockSums(AvgU16(r0.xa, r1.xa), AvgU16(r0.xb, r1.xb)), g32)};
 }
 
 PIXMILL_ENCODE_INLINE void Studio32(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
