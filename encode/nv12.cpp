@@ -289,7 +289,7 @@ void Nv12RowPair(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1,
         Nv12Step8(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, c + x);
         x += 8;
     }
-    StudioScalarBlocks(s0, s1, y0, y1, c, c + 1, 2, x, e);
+    if (x < e) StudioScalarBlocks(s0, s1, y0, y1, c, c + 1, 2, x, e);
 }
 #endif
 

@@ -302,7 +302,7 @@ void StudioRowPair(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y
         x += 4;
     }
 #endif
-    StudioScalarBlocks(s0, s1, y0, y1, cb, cr, 1, x, e);
+    if (x < e) StudioScalarBlocks(s0, s1, y0, y1, cb, cr, 1, x, e);
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ void AnalogRowPair(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y
     for (; x < vec; x += 8) Analog8(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);
 #endif
 #endif
-    AnalogScalarBlocks(s0, s1, y0, y1, u, v, x, e);
+    if (x < e) AnalogScalarBlocks(s0, s1, y0, y1, u, v, x, e);
 }
 
 }  // namespace
