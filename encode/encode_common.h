@@ -198,6 +198,8 @@ alignas(16) constexpr int8_t kSwapWords[16] = {2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8
 alignas(16) constexpr int8_t kDupLowWord[16] = {0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13};
 // Bytes of pairs (first, second): the eight firsts, then the eight seconds.
 alignas(16) constexpr int8_t kSplitPairs[16] = {0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15};
+// 16-bit groups 0, 4, 1, 5, 2, 6, 3, 7.
+alignas(16) constexpr int8_t kPairOrder[16] = {0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15};
 
 }  // namespace lanes
 #endif

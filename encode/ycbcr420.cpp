@@ -182,18 +182,86 @@ PIXMILL_ENCODE_INLINE StudioWide StudioWideHalf(const uint8_t* s0, const uint8_t
     return {StudioLumaWords(a.luma0, b.luma0), StudioLumaWords(a.luma1, b.luma1), StudioBlocks(a, b)};
 }
 
+// The 32-pixel step keeps the instruction count low: the green channel of 16
+// pixels is packed into one vector of words before its luma product and its
+// chroma sums, the horizontal block sums are dword shuffles, averages and a
+// multiply-add, the luma and chroma scaling are rounding multiplies, and
+// each output needs one cross-lane permute at most.
+//
+// 16 pixels (a: 0..7, b: 8..15) of one row. x = [B, R] << 8 of a and b; g =
+// G << 8 as words in the lane order of Packs32(a, b); luma = floor((S + 64) /
+// 128) with S the sum of the three products: floor((S + 2112) / 128) is that
+// plus 16, and the rounding multiply by 256 gives it (0..219, so neither the
+// packing saturates nor the later byte addition wraps).
+struct StudioRow16 {
+    V256 xa, xb, g, luma;
+};
+PIXMILL_ENCODE_INLINE StudioRow16 StudioLoadRow16(const uint8_t* p) {
+    const V256 va = Load<V256>(p), vb = Load<V256>(p + 32);
+    const V256 gMask = Splat32<V256>(0x0000FF00);
+    StudioRow16 r;
+    r.xa = Slli16<8>(va);
+    r.xb = Slli16<8>(vb);
+    r.g = _mm256_packus_epi32(And(va, gMask), And(vb, gMask));
+    const V256 ones = Splat32<V256>(0x00010001), c1 = Pair16<V256>(3212, 8422);
+    const V256 s = Add16(Packs32(Madd16(MulHiU16(r.xa, c1), ones), Madd16(MulHiU16(r.xb, c1), ones)),
+                         MulHiU16(r.g, Pair16<V256>(16515, 16515)));
+    r.luma = MulHrs16(s, Pair16<V256>(256, 256));
+    return r;
+}
+
+// Sums of the 32-bit lanes 2i and 2i + 1 of a (pixels 0..7) and b (8..15),
+// per 128-bit lane like HAdd32, as the rounding average of the halves: the
+// lanes hold pair sums times 128, so the average is the block sum times 64,
+// exact.
+PIXMILL_ENCODE_INLINE V256 StudioBlockSums(V256 a, V256 b) {
+    const __m256 fa = _mm256_castsi256_ps(a), fb = _mm256_castsi256_ps(b);
+    return AvgU16(_mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))),
+                  _mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1))));
+}
+
+// Signed [Cb, Cr] words minus 128 of 8 blocks from [SB, SR] times 64 and [SG,
+// 0] times 32: floor((c + 16448) / 128) is floor((c + 64) / 128) + 128, and
+// the rounding multiply by 256 gives the first term (-112..112).
+PIXMILL_ENCODE_INLINE V256 StudioChromaCentred(V256 br64, V256 g32) {
+    const V256 s = Srli16<1>(br64);                                // [SB, SR] << 5
+    const V256 swapped = Shuffle8(s, Bytes16<V256>(kSwapWords));   // [SR, SB] << 5
+    const V256 sg = Shuffle8(g32, Bytes16<V256>(kDupLowWord));     // [SG, SG] << 5
+    V256 c = Add16(MulHiS16(s, Pair16<V256>(28770, 28770)), MulHiS16(swapped, Pair16<V256>(-9699, -4653)));
+    c = Add16(c, MulHiS16(sg, Pair16<V256>(-19071, -24117)));
+    return MulHrs16(c, Pair16<V256>(256, 256));
+}
+
+// 16 pixels of both rows: the luma words of each row and the centred chroma
+// of the 8 blocks (0, 1, 4, 5 | 2, 3, 6, 7). The green words of a block are
+// neighbours: their row average is the pair sum times 128, a quarter of it
+// (multiply-high by 16384) the pair sum times 32, and the multiply-add by
+// ones their block sum times 32 in the block's 32-bit lane.
+struct StudioSixteen {
+    V256 luma0, luma1, chroma;
+};
+PIXMILL_ENCODE_INLINE StudioSixteen StudioLoad16(const uint8_t* s0, const uint8_t* s1) {
+    const StudioRow16 r0 = StudioLoadRow16(s0), r1 = StudioLoadRow16(s1);
+    const V256 g32 = Madd16(MulHiU16(AvgU16(r0.g, r1.g), Pair16<V256>(16384, 16384)), Splat32<V256>(0x00010001));
+    return {r0.luma, r1.luma,
+            StudioChromaCentred(StudioBlockSums(AvgU16(r0.xa, r1.xa), AvgU16(r0.xb, r1.xb)), g32)};
+}
+
 PIXMILL_ENCODE_INLINE void Studio32(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
                                     uint8_t* cr) {
-    const StudioWide h0 = StudioWideHalf(s0, s1);
-    const StudioWide h1 = StudioWideHalf(s0 + 64, s1 + 64);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0), Unlane32(Packus16(h0.luma0, h1.luma0)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1), Unlane32(Packus16(h0.luma1, h1.luma1)));
-    // Cb, Cr pairs of blocks 0..15 in order, then per 128-bit lane the Cb
-    // bytes before the Cr bytes, then the two Cb halves together.
-    const V256 pairs = Unlane32(Packus16(h0.chroma, h1.chroma));
-    const V256 split = _mm256_permute4x64_epi64(Shuffle8(pairs, Bytes16<V256>(kSplitPairs)), _MM_SHUFFLE(3, 1, 2, 0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(cb), _mm256_castsi256_si128(split));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(cr), _mm256_extracti128_si256(split, 1));
+    const StudioSixteen lo = StudioLoad16(s0, s1);
+    const StudioSixteen hi = StudioLoad16(s0 + 64, s1 + 64);
+    const V256 k16 = _mm256_set1_epi8(16);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0), _mm256_add_epi8(Unlane32(Packus16(lo.luma0, hi.luma0)), k16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1), _mm256_add_epi8(Unlane32(Packus16(lo.luma1, hi.luma1)), k16));
+    // Per 128-bit lane, the Cb bytes of blocks 0 1 4 5 8 9 12 13 (2 3 6 7 10
+    // 11 14 15) then their Cr bytes; the 64-bit groups then put all Cb in the
+    // low lane, and a last shuffle orders the pairs of blocks.
+    const V256 bytes = _mm256_xor_si256(_mm256_packs_epi16(lo.chroma, hi.chroma), _mm256_set1_epi8(char(0x80)));
+    const V256 split = Shuffle8(bytes, Bytes16<V256>(kSplitPairs));
+    const V256 planes = Shuffle8(_mm256_permute4x64_epi64(split, _MM_SHUFFLE(3, 1, 2, 0)), Bytes16<V256>(kPairOrder));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cb), _mm256_castsi256_si128(planes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cr), _mm256_extracti128_si256(planes, 1));
 }
 
 PIXMILL_ENCODE_INLINE void Studio16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
@@ -234,7 +302,7 @@ void StudioRowPair(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y
         x += 4;
     }
 #endif
-    StudioScalarBlocks(s0, s1, y0, y1, cb, cr, 1, x, e);
+    if (x < e) StudioScalarBlocks(s0, s1, y0, y1, cb, cr, 1, x, e);
 }
 
 }  // namespace

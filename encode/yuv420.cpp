@@ -144,13 +144,54 @@ PIXMILL_ENCODE_INLINE void Analog8(const uint8_t* s0, const uint8_t* s1, uint8_t
 #if PIXMILL_TIER >= 4
 // Two 8-pixel steps of both rows, one 256-bit vector per row and step,
 // sharing the packing and the chroma arithmetic.
+//
+// 16 pixels (a: 0..7, b: 8..15) of one row: lo = [B, R] of a and b, and m of
+// each pixel as words in the lane order of Packs32(a, b). The channel scaling
+// is folded into the coefficients ((4 B) * 3736 is B * 14944, (4 R) * 9798 is
+// R * 39192, the same products), and the green of 16 pixels is packed into
+// one vector of G << 2 words for one multiply-high.
+struct AnalogRow16 {
+    V256 loa, lob, m;
+};
+PIXMILL_ENCODE_INLINE AnalogRow16 AnalogLoadRow16(const uint8_t* p) {
+    const V256 va = Load<V256>(p), vb = Load<V256>(p + 32);
+    const V256 mask = Splat32<V256>(0x00FF00FF), gMask = Splat32<V256>(0x0000FF00);
+    AnalogRow16 r;
+    r.loa = And(va, mask);
+    r.lob = And(vb, mask);
+    const V256 g4 = Srli16<6>(_mm256_packus_epi32(And(va, gMask), And(vb, gMask)));  // G << 2
+    const V256 ones = Splat32<V256>(0x00010001), c1 = Pair16<V256>(14944, 39192);
+    r.m = Add16(Packs32(Madd16(MulHiU16(r.loa, c1), ones), Madd16(MulHiU16(r.lob, c1), ones)),
+                MulHiU16(g4, Pair16<V256>(19235, 19235)));
+    return r;
+}
+
+// Sums of the 32-bit lanes 2i and 2i + 1 of a and b, per 128-bit lane like
+// HAdd32 (16-bit or 32-bit sums), from two dword shuffles.
+PIXMILL_ENCODE_INLINE V256 EvenLanes(V256 a, V256 b) {
+    return _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+PIXMILL_ENCODE_INLINE V256 OddLanes(V256 a, V256 b) {
+    return _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
 PIXMILL_ENCODE_INLINE void Analog16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                                         uint8_t* v) {
-    const auto a = LoadAnalog<V256>(s0, s1), b = LoadAnalog<V256>(s0 + 32, s1 + 32);
-    const V256 luma = Unlane32(Packus16(Srli16<1>(Packs32(a.m0, b.m0)), Srli16<1>(Packs32(a.m1, b.m1))));
+    const AnalogRow16 r0 = AnalogLoadRow16(s0), r1 = AnalogLoadRow16(s1);
+    const V256 luma = Unlane32(Packus16(Srli16<1>(r0.m), Srli16<1>(r1.m)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), _mm256_castsi256_si128(luma));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y1), _mm256_extracti128_si256(luma, 1));
-    const V256 c = AnalogChromaWords(HAdd32(a.br, b.br), HAdd32(Add32(a.m0, a.m1), Add32(b.m0, b.m1)));
+    // Blocks 0, 1, 4, 5 | 2, 3, 6, 7: the m words of a block are neighbours,
+    // so one multiply-add by ones gives its m sum in its 32-bit lane.
+    const V256 bra = Add16(r0.loa, r1.loa), brb = Add16(r0.lob, r1.lob);
+    const V256 br = Add16(EvenLanes(bra, brb), OddLanes(bra, brb));  // [SB, SR]
+    const V256 msum = Madd16(Add16(r0.m, r1.m), Splat32<V256>(0x00010001));
+    // F = msum / 4 (at most 510) in both words.
+    const V256 ff = Shuffle8(Srli32<2>(msum), Bytes16<V256>(kDupLowWord));
+    const V256 d = Sub16(Srli16<1>(br), ff);
+    const V256 c = Add16(MulHiS16(d, Pair16<V256>(16121, 28737)), Pair16<V256>(128, 128));
     const V128 pairs = _mm256_castsi256_si128(Unlane32(Packus16(c, c)));
     const V128 split = Shuffle8(pairs, Bytes16<V128>(kSplitPairs));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(u), split);
@@ -172,7 +213,7 @@ void AnalogRowPair(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y
     for (; x < vec; x += 8) Analog8(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);
 #endif
 #endif
-    AnalogScalarBlocks(s0, s1, y0, y1, u, v, x, e);
+    if (x < e) AnalogScalarBlocks(s0, s1, y0, y1, u, v, x, e);
 }
 
 }  // namespace
