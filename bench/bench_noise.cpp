@@ -20,6 +20,7 @@
 #include "frame/features.h"
 #include "frame/registry.h"
 #include "pixmill.h"
+#include "tests/models/noise.h"
 
 namespace {
 
@@ -28,42 +29,9 @@ constexpr int kWidth = 1920, kHeight = 1080;
 constexpr double kChainOpsPerPixel = 6.0;
 
 // The generator written out as it reads, one pixel at a time (the rounding of
-// tiers 0 to 3: product and sum each rounded).
+// tiers 0 to 3: product and sum each rounded): the tests' model.
 Status PlainNoise(uint8_t* srcDst, int32_t step, ImageSize size, uint8_t low, uint8_t high, uint32_t* seed) {
-    uint32_t z = *seed;
-    uint32_t y = z * 69069u + 1013904243u;
-    uint32_t x = y * 69069u + 1013904243u;
-    uint32_t c = 0xFFFFFFFFu;
-    uint32_t v = 2967153618u, w0 = 2061989128u, w2 = 3720418011u;
-    const uint64_t scaleBits = 0x3DF0000000000007ull;
-    double noiseScale;
-    std::memcpy(&noiseScale, &scaleBits, 8);
-    const double scale = double(int(high) - int(low)) * noiseScale;
-    const double mean = double(int(high) + int(low)) * 0.5;
-    for (int64_t row = 0; row < size.height; ++row) {
-        uint8_t* p = srcDst + row * int64_t(step);
-        for (int64_t px = 0; px < size.width; ++px, p += 4) {
-            const uint32_t t1 = y - x + c;
-            const uint32_t b1 = int32_t(t1) < 0;
-            x = t1 - 18 * b1;
-            const uint32_t t2 = z - y - b1;
-            const uint32_t b2 = int32_t(t2) < 0;
-            y = t2 - 18 * b2;
-            const uint32_t t3 = x - z - b2;
-            const uint32_t b3 = int32_t(t3) < 0;
-            z = t3 - 18 * b3;
-            c = 0u - b3;
-            const int32_t s[3] = {int32_t(x + w0), int32_t(y + w2), int32_t(z + v)};
-            for (int k = 0; k < 3; ++k) {
-                const int sum = p[k] + int(std::nearbyint(double(s[k]) * scale + mean));
-                p[k] = uint8_t(sum > 255 ? 255 : sum);
-            }
-            v = v * 2801775573u + 1285274869u;
-            w0 = w0 * 2801775573u + 1285274869u;
-            w2 = w2 * 2801775573u + 1285274869u;
-        }
-    }
-    *seed = z;
+    pixmill::test::noise_model::Model(srcDst, step, size, low, high, seed, false);
     return StatusOk;
 }
 
