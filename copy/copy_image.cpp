@@ -26,6 +26,18 @@ inline void Move(const uint8_t* s, uint8_t* d) {
     std::memcpy(d, s, N);
 }
 
+// Copies n bytes (sizeof(T) <= n <= 2 sizeof(T)) as two pieces of T, the
+// first at the start and the second ending at the last byte; both are loaded
+// before either is stored.
+template <typename T>
+inline void OverlappingPair(const uint8_t* s, uint8_t* d, uint64_t n) {
+    T a, b;
+    std::memcpy(&a, s, sizeof(T));
+    std::memcpy(&b, s + n - sizeof(T), sizeof(T));
+    std::memcpy(d, &a, sizeof(T));
+    std::memcpy(d + n - sizeof(T), &b, sizeof(T));
+}
+
 // Moves N bytes and advances both pointers past them.
 template <size_t N>
 inline void Step(const uint8_t*& s, uint8_t*& d) {
@@ -367,23 +379,11 @@ inline void Below64(const uint8_t* s, uint8_t* d, uint64_t n) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), a);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 16), b);
     } else if (n >= 8) {
-        uint64_t a, b;
-        std::memcpy(&a, s, 8);
-        std::memcpy(&b, s + n - 8, 8);
-        std::memcpy(d, &a, 8);
-        std::memcpy(d + n - 8, &b, 8);
+        OverlappingPair<uint64_t>(s, d, n);
     } else if (n >= 4) {
-        uint32_t a, b;
-        std::memcpy(&a, s, 4);
-        std::memcpy(&b, s + n - 4, 4);
-        std::memcpy(d, &a, 4);
-        std::memcpy(d + n - 4, &b, 4);
+        OverlappingPair<uint32_t>(s, d, n);
     } else if (n >= 2) {
-        uint16_t a, b;
-        std::memcpy(&a, s, 2);
-        std::memcpy(&b, s + n - 2, 2);
-        std::memcpy(d, &a, 2);
-        std::memcpy(d + n - 2, &b, 2);
+        OverlappingPair<uint16_t>(s, d, n);
     } else if (n == 1) {
         *d = *s;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tests/harness/guarded.h"
+#include "tests/harness/layouts.h"
 #include "tests/harness/tiers.h"
 #include "tests/models/channels.h"
 
@@ -15,15 +16,6 @@ using CopyFn = Status(const uint8_t*, int32_t, uint8_t*, int32_t, ImageSize);
 
 using namespace ::pixmill::test::channels_model;
 
-struct Layout {
-    const char* name;
-    int64_t srcPad, dstPad;  // bytes added to each row length to form the step
-    int srcSign, dstSign;    // 1, -1, or 0 for a zero step
-};
-const Layout kLayouts[] = {
-    {"contiguous", 0, 0, 1, 1}, {"padded", 5, 13, 1, 1}, {"negative", 3, 0, -1, -1},
-    {"zero source step", 0, 7, 0, 1}, {"zero destination step", 2, 0, 1, 0},
-};
 
 // srcBytesPerPixel bytes per source pixel (source rows read up to
 // readBytes(width)), dstBytesPerPixel per destination pixel.

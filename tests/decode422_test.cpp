@@ -13,6 +13,7 @@
 
 #include "decode/packed.h"
 #include "tests/harness/guarded.h"
+#include "tests/harness/layouts.h"
 #include "tests/harness/tiers.h"
 #include "tests/models/packed422.h"
 
@@ -85,15 +86,6 @@ TEST(PackedArithmetic, ModelsStayWithinOneLevel) {
 
 // ---- the decoders ----------------------------------------------------------
 
-struct Layout {
-    const char* name;
-    int64_t srcPad, dstPad;  // bytes added to each row length to form the step
-    int srcSign, dstSign;    // 1, -1, or 0 for a zero step
-};
-const Layout kLayouts[] = {
-    {"contiguous", 0, 0, 1, 1}, {"padded", 5, 13, 1, 1}, {"negative", 3, 0, -1, -1},
-    {"zero source step", 0, 7, 0, 1}, {"zero destination step", 2, 0, 1, 0},
-};
 
 class Packed422 : public TierTest {
 protected:
