@@ -21,10 +21,10 @@ namespace pixmill {
 namespace PIXMILL_TIER_NS {
 namespace {
 
-inline bool Aligned(const void* p, uintptr_t a) { return (reinterpret_cast<uintptr_t>(p) & (a - 1)) == 0; }
-inline uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+[[maybe_unused]] inline bool Aligned(const void* p, uintptr_t a) { return (reinterpret_cast<uintptr_t>(p) & (a - 1)) == 0; }
+[[maybe_unused]] inline uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
-inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+[[maybe_unused]] inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // The four plane pointers of a call, and a row of them: the call's pointers
 // and the row's byte offset. A row is two registers when passed; the loops
@@ -53,7 +53,7 @@ inline void SplitPixel(const uint8_t* s, DstRows d, int64_t x) {
     d[2][x] = s[4 * x + 2];
     d[3][x] = s[4 * x + 3];
 }
-inline void SplitPixels(const uint8_t* s, DstRows d, int64_t x, int64_t n) {
+[[maybe_unused]] inline void SplitPixels(const uint8_t* s, DstRows d, int64_t x, int64_t n) {
     for (; x < n; ++x) SplitPixel(s, d, x);
 }
 

@@ -17,12 +17,12 @@ namespace pixmill {
 namespace PIXMILL_TIER_NS {
 namespace {
 
-inline bool Aligned(const void* p, uintptr_t a) { return (reinterpret_cast<uintptr_t>(p) & (a - 1)) == 0; }
+[[maybe_unused]] inline bool Aligned(const void* p, uintptr_t a) { return (reinterpret_cast<uintptr_t>(p) & (a - 1)) == 0; }
 
 // ---- SwapChannels3 --------------------------------------------------------
 
 // One pixel; all three source bytes are read before the first write.
-inline void SwapPixel(const uint8_t* s, uint8_t* d, int e0, int e1, int e2) {
+[[maybe_unused]] inline void SwapPixel(const uint8_t* s, uint8_t* d, int e0, int e1, int e2) {
     const uint8_t b0 = s[e0], b1 = s[e1], b2 = s[e2];
     d[0] = b0;
     d[1] = b1;

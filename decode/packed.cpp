@@ -449,7 +449,7 @@ inline void Block16x256(const uint8_t* s, uint8_t* d, V256 alpha8) {
 #endif
 
 template <Layout L>
-constexpr bool kNoSuchBlocks = false;
+[[maybe_unused]] constexpr bool kNoSuchBlocks = false;
 
 // The vector run from the row start; returns the pixels it converted.
 template <Layout L, bool kAligned>

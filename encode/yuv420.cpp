@@ -16,7 +16,7 @@ using namespace encode;
 // The per-tier column split: the vector form covers the even width rounded
 // down to this multiple (0: none).
 constexpr int kAnalogVectorMultiples[6] = {0, 16, 16, 16, 16, 16};
-constexpr int kVectorMultiple = kAnalogVectorMultiples[kTier];
+[[maybe_unused]] constexpr int kVectorMultiple = kAnalogVectorMultiples[kTier];
 
 inline int AnalogRaw(const uint8_t* p) { return 7471 * p[0] + 38470 * p[1] + 19595 * p[2]; }
 
@@ -128,7 +128,7 @@ PIXMILL_ENCODE_INLINE V AnalogChromaWords(V br, V msum) {
 }
 
 // 8 pixels of both rows from two 128-bit vectors per row.
-PIXMILL_ENCODE_INLINE void Analog8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+[[maybe_unused]] PIXMILL_ENCODE_INLINE void Analog8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                                    uint8_t* v) {
     const auto a = LoadAnalog<V128>(s0, s1), b = LoadAnalog<V128>(s0 + 16, s1 + 16);
     const V128 luma = Packus16(Srli16<1>(Packs32(a.m0, b.m0)), Srli16<1>(Packs32(a.m1, b.m1)));

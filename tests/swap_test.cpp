@@ -168,7 +168,10 @@ TEST_P(Swap, Swap3To4MatchesModel) {
     for (const Layout& l : kLayouts)
         for (int width : Widths())
             for (Place place : {Place::End, Place::Start})
-                CheckSwap3To4(width, 1 + width % 3, l, place, 0, 0, kOrders4[i++ % orders], uint8_t(i * 37));
+                {
+                    ++i;
+                    CheckSwap3To4(width, 1 + width % 3, l, place, 0, 0, kOrders4[(i - 1) % orders], uint8_t(i * 37));
+                }
 }
 
 TEST_P(Swap, Swap3To4EveryOrderAndAlignment) {
