@@ -212,45 +212,52 @@ struct Nv12Wide {
 };
 // Sums of the 32-bit lanes 2i and 2i + 1 of a (pixels 0..7) and b (8..15),
 // per 128-bit lane like HAdd32, as the rounding average of the halves: the
-// lanes hold pair sums times 64, so the average is the block sum times 32,
-// exact. Cheaper here than the horizontal add and its pre-shift.
-PIXMILL_ENCODE_INLINE V256 Nv12BlockSums32(V256 a, V256 b) {
+// lanes hold pair sums times an even scale, so the average is the block sum
+// times half of it, exact. Cheaper here than the horizontal add and its
+// pre-shift.
+PIXMILL_ENCODE_INLINE V256 Nv12BlockSums(V256 a, V256 b) {
     const __m256 fa = _mm256_castsi256_ps(a), fb = _mm256_castsi256_ps(b);
     return AvgU16(_mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))),
                   _mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1))));
 }
 
-// 16 pixels (a: 0..7, b: 8..15) of one row: x = [B, R] << 7 of a and b, g =
-// G << 7 as words in the lane order of Packs32(a, b) (one rounding multiply
-// for the green products of 16 pixels), and the luma words.
+// 16 pixels (a: 0..7, b: 8..15) of one row: x = [B, R] times 64 of a and b,
+// each from one byte multiply-add (exact products), g = G << 6 as words in the
+// lane order of Packs32(a, b) (one rounding multiply for the green products of
+// 16 pixels), and the luma words. Every channel comes at half the scale the
+// rounding multiplies want (c << 7), so they take twice the coefficients: the
+// products, and so every rounding, are the same.
 struct Nv12Row16 {
     V256 xa, xb, g, luma;
 };
 PIXMILL_ENCODE_INLINE Nv12Row16 Nv12LoadRow16(const uint8_t* p) {
     const V256 va = Load<V256>(p), vb = Load<V256>(p + 32);
-    const V256 mask = Splat32<V256>(0x7F807F80), gMask = Splat32<V256>(0x0000FF00);
+    const V256 by64 = Splat32<V256>(0x00400040), gMask = Splat32<V256>(0x0000FF00);
     Nv12Row16 r;
-    r.xa = And(Slli16<7>(va), mask);
-    r.xb = And(Slli16<7>(vb), mask);
-    r.g = Srli16<1>(_mm256_packus_epi32(And(va, gMask), And(vb, gMask)));
-    const V256 ones = Splat32<V256>(0x00010001), c1 = Pair16<V256>(1606, 4211);
+    r.xa = _mm256_maddubs_epi16(va, by64);
+    r.xb = _mm256_maddubs_epi16(vb, by64);
+    r.g = Srli16<2>(_mm256_packus_epi32(And(va, gMask), And(vb, gMask)));
+    const V256 ones = Splat32<V256>(0x00010001), c1 = Pair16<V256>(2 * 1606, 2 * 4211);
     const V256 s = Add16(Packs32(Madd16(MulHrs16(r.xa, c1), ones), Madd16(MulHrs16(r.xb, c1), ones)),
-                         MulHrs16(r.g, Pair16<V256>(8258, 8258)));
+                         MulHrs16(r.g, Pair16<V256>(2 * 8258, 2 * 8258)));
     r.luma = Srai16<6>(Add16(s, Pair16<V256>(1026, 1026)));
     return r;
 }
 
-// The green words of a block are neighbours: their row average is the pair
-// sum times 64, half of it the pair sum times 32, and the multiply-add by ones
-// the block sum times 32 in the block's 32-bit lane (blocks 0, 1, 4, 5 | 2,
-// 3, 6, 7, as Nv12BlockSums32).
+// The row averages of the [B, R] words are the pair sums times 32, so the
+// block sums come times 16 and their rounding multiplies take twice the
+// coefficients. The green words of a block are neighbours: their row average
+// is the pair sum times 32, and the multiply-add by ones the block sum times
+// 32 in the block's 32-bit lane (blocks 0, 1, 4, 5 | 2, 3, 6, 7, as
+// Nv12BlockSums).
 PIXMILL_ENCODE_INLINE Nv12Wide Nv12WideStep(const uint8_t* s0, const uint8_t* s1) {
     const Nv12Row16 r0 = Nv12LoadRow16(s0), r1 = Nv12LoadRow16(s1);
-    const V256 s = Nv12BlockSums32(AvgU16(r0.xa, r1.xa), AvgU16(r0.xb, r1.xb));  // [SB, SR] << 5
-    const V256 g = Madd16(Srli16<1>(AvgU16(r0.g, r1.g)), Splat32<V256>(0x00010001));  // [SG, 0] << 5
-    const V256 swapped = Shuffle8(s, Bytes16<V256>(kSwapWords));                      // [SR, SB] << 5
-    const V256 sg = Shuffle8(g, Bytes16<V256>(kDupLowWord));                          // [SG, SG] << 5
-    V256 c = Sub16(MulHrs16(s, Pair16<V256>(7193, 7193)), MulHrs16(swapped, Pair16<V256>(2425, 1163)));
+    const V256 s = Nv12BlockSums(AvgU16(r0.xa, r1.xa), AvgU16(r0.xb, r1.xb));  // [SB, SR] * 16
+    const V256 g = Madd16(AvgU16(r0.g, r1.g), Splat32<V256>(0x00010001));     // [SG, 0] * 32
+    const V256 swapped = Shuffle8(s, Bytes16<V256>(kSwapWords));              // [SR, SB] * 16
+    const V256 sg = Shuffle8(g, Bytes16<V256>(kDupLowWord));                  // [SG, SG] * 32
+    V256 c = Sub16(MulHrs16(s, Pair16<V256>(2 * 7193, 2 * 7193)),
+                   MulHrs16(swapped, Pair16<V256>(2 * 2425, 2 * 1163)));
     c = Sub16(c, MulHrs16(sg, Pair16<V256>(4768, 6029)));
     return {r0.luma, r1.luma, Srai16<6>(Add16(c, Pair16<V256>(8194, 8194)))};
 }
