@@ -220,13 +220,12 @@ PIXMILL_ENCODE_INLINE V256 StudioBlockSums(V256 a, V256 b) {
                   _mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1))));
 }
 
-// Signed [Cb, Cr] words minus 128 of 8 blocks from [SB, SR] times 64 and [SG,
-// 0] times 32: floor((c + 16448) / 128) is floor((c + 64) / 128) + 128, and
-// the rounding multiply by 256 gives the first term (-112..112).
-PIXMILL_ENCODE_INLINE V256 StudioChromaCentred(V256 br64, V256 g32) {
+// Signed [Cb, Cr] words minus 128 of 8 blocks from [SB, SR] times 64 and
+// [SG, SG] times 32: floor((c + 16448) / 128) is floor((c + 64) / 128) + 128,
+// and the rounding multiply by 256 gives the first term (-112..112).
+PIXMILL_ENCODE_INLINE V256 StudioChromaCentred(V256 br64, V256 sg) {
     const V256 s = Srli16<1>(br64);                                // [SB, SR] << 5
     const V256 swapped = Shuffle8(s, Bytes16<V256>(kSwapWords));   // [SR, SB] << 5
-    const V256 sg = Shuffle8(g32, Bytes16<V256>(kDupLowWord));     // [SG, SG] << 5
     V256 c = Add16(MulHiS16(s, Pair16<V256>(28770, 28770)), MulHiS16(swapped, Pair16<V256>(-9699, -4653)));
     c = Add16(c, MulHiS16(sg, Pair16<V256>(-19071, -24117)));
     return MulHrs16(c, Pair16<V256>(256, 256));
@@ -235,16 +234,18 @@ PIXMILL_ENCODE_INLINE V256 StudioChromaCentred(V256 br64, V256 g32) {
 // 16 pixels of both rows: the luma words of each row and the centred chroma
 // of the 8 blocks (0, 1, 4, 5 | 2, 3, 6, 7). The green words of a block are
 // neighbours: their row average is the pair sum times 128, a quarter of it
-// (multiply-high by 16384) the pair sum times 32, and the multiply-add by
-// ones their block sum times 32 in the block's 32-bit lane.
+// the pair sum times 32, and adding the word-swapped copy puts the block sum
+// times 32 in both words of the block's 32-bit lane (shifts and adds rather
+// than multiplies: the multipliers are this loop's busiest units).
 struct StudioSixteen {
     V256 luma0, luma1, chroma;
 };
 PIXMILL_ENCODE_INLINE StudioSixteen StudioLoad16(const uint8_t* s0, const uint8_t* s1) {
     const StudioRow16 r0 = StudioLoadRow16(s0), r1 = StudioLoadRow16(s1);
-    const V256 g32 = Madd16(MulHiU16(AvgU16(r0.g, r1.g), Pair16<V256>(16384, 16384)), Splat32<V256>(0x00010001));
+    const V256 pairs = Srli16<2>(AvgU16(r0.g, r1.g));
+    const V256 sg = Add16(pairs, Shuffle8(pairs, Bytes16<V256>(kSwapWords)));  // [SG, SG] << 5
     return {r0.luma, r1.luma,
-            StudioChromaCentred(StudioBlockSums(AvgU16(r0.xa, r1.xa), AvgU16(r0.xb, r1.xb)), g32)};
+            StudioChromaCentred(StudioBlockSums(AvgU16(r0.xa, r1.xa), AvgU16(r0.xb, r1.xb)), sg)};
 }
 
 PIXMILL_ENCODE_INLINE void Studio32(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
