@@ -337,7 +337,8 @@ Status CopyWith(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSt
 // ---------------------------------------------------------------------------
 #else  // tiers 4 and 5
 inline __m256i Load32(const uint8_t* s) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)); }
-[[maybe_unused]] inline void Copy32(const uint8_t* s, uint8_t* d) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), Load32(s)); }
+[[maybe_unused]]
+inline void Copy32(const uint8_t* s, uint8_t* d) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), Load32(s)); }
 inline void Copy64(const uint8_t* s, uint8_t* d) {
     const __m256i a = Load32(s), b = Load32(s + 32);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);

@@ -21,7 +21,8 @@ namespace pixmill {
 namespace PIXMILL_TIER_NS {
 namespace {
 
-[[maybe_unused]] inline bool Aligned(const void* p, uintptr_t a) { return (reinterpret_cast<uintptr_t>(p) & (a - 1)) == 0; }
+[[maybe_unused]]
+inline bool Aligned(const void* p, uintptr_t a) { return (reinterpret_cast<uintptr_t>(p) & (a - 1)) == 0; }
 [[maybe_unused]] inline uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 [[maybe_unused]] inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }

@@ -17,7 +17,8 @@ namespace pixmill {
 namespace PIXMILL_TIER_NS {
 namespace {
 
-[[maybe_unused]] inline bool Aligned(const void* p, uintptr_t a) { return (reinterpret_cast<uintptr_t>(p) & (a - 1)) == 0; }
+[[maybe_unused]]
+inline bool Aligned(const void* p, uintptr_t a) { return (reinterpret_cast<uintptr_t>(p) & (a - 1)) == 0; }
 
 // ---- SwapChannels3 --------------------------------------------------------
 

@@ -184,7 +184,8 @@ PIXMILL_ENCODE_INLINE V Nv12Blocks(const Nv12Pixels<V>& a, const Nv12Pixels<V>& 
 }
 
 // 128-bit steps: 16 and 8 pixels of both rows.
-[[maybe_unused]] PIXMILL_ENCODE_INLINE void Nv12Step16(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* c) {
+[[maybe_unused]]
+PIXMILL_ENCODE_INLINE void Nv12Step16(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* c) {
     const auto a = LoadNv12<V128>(s0, s1), b = LoadNv12<V128>(s0 + 16, s1 + 16);
     const auto d = LoadNv12<V128>(s0 + 32, s1 + 32), e = LoadNv12<V128>(s0 + 48, s1 + 48);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y0),

@@ -129,7 +129,8 @@ PIXMILL_ENCODE_INLINE V StudioBlocks(const StudioPixels<V>& a, const StudioPixel
 }
 
 // 128-bit steps: 16, 8 and 4 pixels of both rows.
-[[maybe_unused]] PIXMILL_ENCODE_INLINE void Studio16(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
+[[maybe_unused]]
+PIXMILL_ENCODE_INLINE void Studio16(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
                                     uint8_t* cr) {
     const auto a = LoadStudio<V128>(s0, s1), b = LoadStudio<V128>(s0 + 16, s1 + 16);
     const auto c = LoadStudio<V128>(s0 + 32, s1 + 32), d = LoadStudio<V128>(s0 + 48, s1 + 48);
@@ -142,7 +143,8 @@ PIXMILL_ENCODE_INLINE V StudioBlocks(const StudioPixels<V>& a, const StudioPixel
     _mm_storel_epi64(reinterpret_cast<__m128i*>(cr), _mm_srli_si128(split, 8));
 }
 
-[[maybe_unused]] PIXMILL_ENCODE_INLINE void Studio8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
+[[maybe_unused]]
+PIXMILL_ENCODE_INLINE void Studio8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
                                    uint8_t* cr) {
     const auto a = LoadStudio<V128>(s0, s1), b = LoadStudio<V128>(s0 + 16, s1 + 16);
     const V128 w0 = StudioLumaWords(a.luma0, b.luma0), w1 = StudioLumaWords(a.luma1, b.luma1);
@@ -155,7 +157,8 @@ PIXMILL_ENCODE_INLINE V StudioBlocks(const StudioPixels<V>& a, const StudioPixel
     Store4(cr, uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(split, 8))));
 }
 
-[[maybe_unused]] PIXMILL_ENCODE_INLINE void Studio4(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
+[[maybe_unused]]
+PIXMILL_ENCODE_INLINE void Studio4(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
                                    uint8_t* cr) {
     const auto a = LoadStudio<V128>(s0, s1);
     const V128 luma = Packus16(StudioLumaWords(a.luma0, a.luma1), StudioLumaWords(a.luma0, a.luma1));

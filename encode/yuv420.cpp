@@ -128,7 +128,8 @@ PIXMILL_ENCODE_INLINE V AnalogChromaWords(V br, V msum) {
 }
 
 // 8 pixels of both rows from two 128-bit vectors per row.
-[[maybe_unused]] PIXMILL_ENCODE_INLINE void Analog8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+[[maybe_unused]]
+PIXMILL_ENCODE_INLINE void Analog8(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                                    uint8_t* v) {
     const auto a = LoadAnalog<V128>(s0, s1), b = LoadAnalog<V128>(s0 + 16, s1 + 16);
     const V128 luma = Packus16(Srli16<1>(Packs32(a.m0, b.m0)), Srli16<1>(Packs32(a.m1, b.m1)));
