@@ -70,6 +70,7 @@ const char* kUsage =
     "  --swap ORDER                 reorder channels, e.g. 2,1,0 swaps blue and red;\n"
     "                               entry i names the source channel of channel i (0 B, 1 G, 2 R, 3 A)\n"
     "  --crop                       drop an odd last row or column where a 4:2:0 format needs even sizes\n"
+    "                               (the encoders do; repacks between YUV layouts keep odd sizes)\n"
     "  --threads N                  convert each frame in N bands of row pairs\n"
     "  --quiet                      no progress bar\n"
     "  --assume-studio-range        decode a Y4M stream that declares full range (XCOLORRANGE=FULL)\n"
