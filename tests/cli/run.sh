@@ -122,6 +122,7 @@ fails "odd y4m refused for decoding" out-odd.png "even width and height" -- "$pi
 fails "interlaced y4m refused for decoding" out-int.png "interlaced" -- bash -c "sed '1s/XCOLORRANGE=FULL//' tags.y4m > int.y4m; '$pixmill' convert int.y4m out-int.png"
 fails "4:2:0 to packed 4:2:2 refused" out.uyvy "cannot write uyvy from nv12" -- "$pixmill" convert r.i420 out.uyvy --from nv12 --size 7x5
 fails "--swap on a packed 4:2:2 repack refused" out.yvyu "need BGRA pixels" -- "$pixmill" convert r.yuy2 out.yvyu --size 7x5 --swap 2,1,0
+fails "truncated y4m in a repack leaves no output" cut2.nv12 "truncated" -- bash -c "head -c 200000 three.y4m > cut2.y4m; '$pixmill' convert cut2.y4m cut2.nv12 --quiet"
 fails "truncated packed frame" out.uyvy "does not match" -- bash -c "cat r.yuy2 r.yuy2 | head -c 150 > cut.yuy2; '$pixmill' convert cut.yuy2 out.uyvy --size 7x5"
 
 # Errors.
