@@ -14,6 +14,7 @@
 
 #include "cli/formats.h"
 #include "cli/png_io.h"
+#include "cli/repack.h"
 #include "pixmill.h"
 
 namespace pixmill::cli {
@@ -34,6 +35,8 @@ struct Options {
     bool crop = false;
     int threads = 1;
     bool quiet = false;
+    bool assumeStudio = false;
+    bool repack = false;  // YUV to YUV: samples moved, no colour conversion
 };
 
 [[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
@@ -67,8 +70,17 @@ const char* kUsage =
     "  --swap ORDER                 reorder channels, e.g. 2,1,0 swaps blue and red;\n"
     "                               entry i names the source channel of channel i (0 B, 1 G, 2 R, 3 A)\n"
     "  --crop                       drop an odd last row or column where a 4:2:0 format needs even sizes\n"
+    "                               (the encoders do; repacks between YUV layouts keep odd sizes)\n"
     "  --threads N                  convert each frame in N bands of row pairs\n"
     "  --quiet                      no progress bar\n"
+    "  --assume-studio-range        decode a Y4M stream that declares full range (XCOLORRANGE=FULL)\n"
+    "                               as studio range; without it such a stream is refused for\n"
+    "                               decoding (repacks pass it through unchanged)\n"
+    "Between YUV layouts of the same subsampling (4:2:0: y4m, i420, nv12, nv21; packed 4:2:2:\n"
+    "yuy2, yvyu, uyvy) the samples are moved unchanged, at any width and height. From packed\n"
+    "4:2:2 to 4:2:0 luma is kept and each chroma sample is the rounded average (a + b + 1) / 2\n"
+    "of the samples of rows 2k and 2k+1 (an odd last row's chroma as it is). --noise and\n"
+    "--swap work on BGRA pixels and make such a conversion go through BGRA.\n"
     "OUTPUT may hold %d (printf style) to write one PNG per frame of a multi-frame input.\n"
     "formats:\n";
 
@@ -113,6 +125,8 @@ Options Parse(int argc, char** argv) {
             o.threads = ParseInt(value(), "thread count", 1, 256);
         } else if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--assume-studio-range") {
+            o.assumeStudio = true;
         } else if (a == "--help" || a == "-h") {
             std::printf("%s%s", kUsage, FormatTable().c_str());
             std::exit(0);
@@ -130,9 +144,12 @@ Options Parse(int argc, char** argv) {
     if (!o.from) Fail("cannot tell the format of '" + o.input + "' from its name; use --from (known:\n" + FormatTable() + ")");
     if (!o.to) Fail("cannot tell the format of '" + o.output + "' from its name; use --to (known:\n" + FormatTable() + ")");
     if (!o.from->readable) Fail(std::string("pixmill cannot read ") + o.from->name + " (" + o.from->description + ")");
-    if (!o.to->writable)
-        Fail(std::string("pixmill cannot write ") + o.to->name + ": the library has no encoder for it (" +
-             o.to->description + ")");
+    const bool pixelOps = o.noise || o.swap[0] >= 0;
+    o.repack = CanRepack(o.from->format, o.to->format) && !pixelOps;
+    if (!o.to->writable && !o.repack)
+        Fail(std::string("pixmill cannot write ") + o.to->name + " from " + o.from->name +
+             ": the library has no encoder for it (" + o.to->description + ")" +
+             (pixelOps && CanRepack(o.from->format, o.to->format) ? "; --noise and --swap need BGRA pixels" : ""));
     const bool rawIn = o.from->format != Format::Png && o.from->format != Format::Y4m;
     if (rawIn && o.width == 0) Fail(std::string("raw ") + o.from->name + " input needs --size WxH");
     return o;
@@ -184,6 +201,8 @@ public:
     virtual ~Reader() = default;
     // Next frame as contiguous BGRA; false at the end.
     virtual bool Next(std::vector<uint8_t>& bgra) = 0;
+    // Next frame in the input's own layout (raw YUV and Y4M input); false at the end.
+    virtual bool NextRaw(std::vector<uint8_t>&) { throw std::logic_error("no raw frames"); }
     virtual long long FrameCount() const { return -1; }
     int width = 0, height = 0;
 };
@@ -233,13 +252,17 @@ public:
                      std::to_string(frameBytes_) + " bytes each)");
             frames_ = (long long)(size_t(st.st_size) / frameBytes_);
         }
-        frame_.resize(frameBytes_);
     }
-    bool Next(std::vector<uint8_t>& bgra) override {
-        const size_t got = std::fread(frame_.data(), 1, frameBytes_, file_.get());
+    bool NextRaw(std::vector<uint8_t>& frame) override {
+        frame.resize(frameBytes_);
+        const size_t got = std::fread(frame.data(), 1, frameBytes_, file_.get());
         if (got == 0 && std::feof(file_.get())) return false;
         if (got != frameBytes_) Fail(o_.input + " is truncated: its last frame has " + std::to_string(got) + " of " +
                                      std::to_string(frameBytes_) + " bytes");
+        return true;
+    }
+    bool Next(std::vector<uint8_t>& bgra) override {
+        if (!NextRaw(frame_)) return false;
         bgra.resize(size_t(width) * height * 4);
         DecodeFrame(o_.from->format, frame_.data(), width, height, o_.alpha, bgra.data(), o_.threads);
         return true;
@@ -254,37 +277,60 @@ private:
     std::vector<uint8_t> frame_;
 };
 
-// YUV4MPEG2 with 4:2:0 chroma.
+// YUV4MPEG2 with 8-bit 4:2:0 chroma of any siting.
 class Y4mReader : public Reader {
 public:
     Y4mReader(const Options& o) : o_(o), file_(Open(o.input, "rb")) {
-        const std::string header = Line();
+        header = Line();
         const auto fields = Split(header, ' ');
         if (fields.empty() || fields[0] != "YUV4MPEG2") Fail(o.input + " is not a YUV4MPEG2 stream");
+        bool interlaced = false, fullRange = false;
         for (size_t i = 1; i < fields.size(); ++i) {
             const std::string& f = fields[i];
             if (f.empty()) continue;
             if (f[0] == 'W') width = ParseInt(f.substr(1), "Y4M width", 1, 1 << 15);
             if (f[0] == 'H') height = ParseInt(f.substr(1), "Y4M height", 1, 1 << 15);
-            if (f[0] == 'C' && f.compare(0, 4, "C420") != 0)
-                Fail(o.input + ": chroma layout " + f.substr(1) + " is not 4:2:0");
-            if (f[0] == 'I' && f != "Ip" && f != "I?") Fail(o.input + ": interlaced streams are not supported");
+            if (f[0] == 'F') rate = f.substr(1);
+            if (f[0] == 'A') aspect = f.substr(1);
+            if (f[0] == 'C' && f != "C420" && f != "C420jpeg" && f != "C420paldv" && f != "C420mpeg2")
+                Fail(o.input + ": chroma layout " + f + " is not supported (pixmill reads 8-bit 4:2:0 streams: " +
+                     "C420, C420jpeg, C420paldv, C420mpeg2 or no C tag)");
+            if (f[0] == 'I' && f != "Ip" && f != "I?") interlaced = true;
+            if (f == "XCOLORRANGE=FULL") fullRange = true;
         }
         if (width == 0 || height == 0) Fail(o.input + ": Y4M header without W and H");
-        frame_.resize(FrameBytes(Format::Y4m, width, height));
+        if (!o.repack) {
+            // Decoding to BGRA: the decoders read progressive studio-range
+            // 4:2:0 of even sizes. Repacks move the samples as they are.
+            if (interlaced) Fail(o.input + ": interlaced streams are decoded only as repacks to another YUV layout");
+            if (fullRange && !o.assumeStudio)
+                Fail(o.input + ": the stream declares full range (XCOLORRANGE=FULL) and the decoders are studio "
+                     "range; pass --assume-studio-range to decode it anyway");
+            if (width % 2 || height % 2)
+                Fail(o.input + ": y4m frames need an even width and height to decode (" + std::to_string(width) + "x" +
+                     std::to_string(height) + " given)");
+        }
     }
-    bool Next(std::vector<uint8_t>& bgra) override {
+    bool NextRaw(std::vector<uint8_t>& frame) override {
         int c = std::fgetc(file_.get());
         if (c == EOF) return false;
         std::ungetc(c, file_.get());
-        const std::string tag = Line();
-        if (tag.compare(0, 5, "FRAME") != 0) Fail(o_.input + ": expected FRAME, found '" + tag.substr(0, 16) + "'");
-        if (std::fread(frame_.data(), 1, frame_.size(), file_.get()) != frame_.size())
+        frameTag = Line();
+        if (frameTag.compare(0, 5, "FRAME") != 0)
+            Fail(o_.input + ": expected FRAME, found '" + frameTag.substr(0, 16) + "'");
+        frame.resize(FrameBytes(Format::Y4m, width, height));
+        if (std::fread(frame.data(), 1, frame.size(), file_.get()) != frame.size())
             Fail(o_.input + " is truncated inside a frame");
+        return true;
+    }
+    bool Next(std::vector<uint8_t>& bgra) override {
+        if (!NextRaw(frame_)) return false;
         bgra.resize(size_t(width) * height * 4);
         DecodeFrame(Format::Y4m, frame_.data(), width, height, o_.alpha, bgra.data(), o_.threads);
         return true;
     }
+    std::string header, frameTag;        // the stream header and the last frame's line, as read
+    std::string rate = "25:1", aspect = "1:1";
 
 private:
     std::string Line() {
@@ -331,18 +377,21 @@ private:
 
 class RawWriter : public Writer {
 public:
-    RawWriter(const Options& o, OutputFiles& files) : o_(o), file_(Open(files.Add(o.output), "wb")) {}
+    // `y4m` is the input stream when the input is Y4M.
+    RawWriter(const Options& o, OutputFiles& files, const Y4mReader* y4m)
+        : o_(o), file_(Open(files.Add(o.output), "wb")), y4m_(y4m) {}
     void Write(const uint8_t* bgra, int width, int height, long long index) override {
-        if (o_.to->format == Format::Y4m) {
-            if (index == 0)
-                std::fprintf(file_.get(), "YUV4MPEG2 W%d H%d F25:1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n", width,
-                             height);
-            std::fputs("FRAME\n", file_.get());
-        }
+        Headers(width, height, index);
         buffer_.resize(FrameBytes(o_.to->format, width, height));
         EncodeFrame(o_.to->format, bgra, width, height, buffer_.data(), o_.threads);
-        if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_.get()) != buffer_.size())
-            Fail("cannot write " + o_.output + ": " + std::strerror(errno));
+        Put();
+    }
+    // One frame in the input's layout, repacked into the output's.
+    void WriteRaw(const uint8_t* frame, int width, int height, long long index) {
+        Headers(width, height, index);
+        buffer_.resize(FrameBytes(o_.to->format, width, height));
+        RepackFrame(o_.from->format, frame, o_.to->format, buffer_.data(), width, height);
+        Put();
     }
     ~RawWriter() override = default;
     void Close() {
@@ -350,8 +399,28 @@ public:
     }
 
 private:
+    // A repack from Y4M to Y4M keeps the stream's header and frame lines as
+    // they are (the samples are unchanged); an encoded stream keeps the
+    // input's frame rate and aspect and declares what the encoders write.
+    void Headers(int width, int height, long long index) {
+        if (o_.to->format != Format::Y4m) return;
+        const bool same = o_.repack && y4m_;
+        if (index == 0) {
+            if (same)
+                std::fprintf(file_.get(), "%s\n", y4m_->header.c_str());
+            else
+                std::fprintf(file_.get(), "YUV4MPEG2 W%d H%d F%s Ip A%s C420jpeg XCOLORRANGE=LIMITED\n", width, height,
+                             y4m_ ? y4m_->rate.c_str() : "25:1", y4m_ ? y4m_->aspect.c_str() : "1:1");
+        }
+        std::fprintf(file_.get(), "%s\n", same ? y4m_->frameTag.c_str() : "FRAME");
+    }
+    void Put() {
+        if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_.get()) != buffer_.size())
+            Fail("cannot write " + o_.output + ": " + std::strerror(errno));
+    }
     const Options& o_;
     File file_;
+    const Y4mReader* y4m_;
     std::vector<uint8_t> buffer_;
 };
 
@@ -391,11 +460,17 @@ void SwapChannels(std::vector<uint8_t>& bgra, int width, int height, const int o
 
 void Run(const Options& o) {
     std::unique_ptr<Reader> reader;
+    const Y4mReader* y4m = nullptr;
     switch (o.from->format) {
         case Format::Png: reader = std::make_unique<PngReader>(o); break;
-        case Format::Y4m: reader = std::make_unique<Y4mReader>(o); break;
+        case Format::Y4m: {
+            auto r = std::make_unique<Y4mReader>(o);
+            y4m = r.get();
+            reader = std::move(r);
+            break;
+        }
         default: {
-            if (o.from->subsampled420 && (o.width % 2 || o.height % 2))
+            if (!o.repack && o.from->subsampled420 && (o.width % 2 || o.height % 2))
                 Fail(std::string(o.from->name) + " frames need an even width and height (" + std::to_string(o.width) +
                      "x" + std::to_string(o.height) + " given)");
             reader = std::make_unique<RawReader>(o);
@@ -407,9 +482,24 @@ void Run(const Options& o) {
     if (o.to->format == Format::Png) {
         writer = std::make_unique<PngWriter>(o, files);
     } else {
-        auto w = std::make_unique<RawWriter>(o, files);
+        auto w = std::make_unique<RawWriter>(o, files, y4m);
         raw = w.get();
         writer = std::move(w);
+    }
+    if (o.repack) {
+        std::vector<uint8_t> frame;
+        long long index = 0;
+        const bool bar = !o.quiet && isatty(STDERR_FILENO);
+        while (reader->NextRaw(frame)) {
+            raw->WriteRaw(frame.data(), reader->width, reader->height, index++);
+            Progress(index, reader->FrameCount(), bar);
+        }
+        if (bar) std::fputc('\n', stderr);
+        if (index == 0) Fail(o.input + " holds no frame");
+        raw->Close();
+        writer.reset();
+        files.Commit();
+        return;
     }
 
     const bool bar = !o.quiet && isatty(STDERR_FILENO);

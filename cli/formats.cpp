@@ -17,9 +17,9 @@ const FormatInfo kFormats[] = {
     {Format::I420, "i420", ".i420 .yuv", true, true, true, "raw three-plane 4:2:0, Y Cb Cr planes (studio range)"},
     {Format::Yuv420Full, "yuv420full", ".yuvf", false, true, true,
      "raw three-plane 4:2:0 full-range analog YUV (encode only)"},
-    {Format::Yuy2, "yuy2", ".yuy2 .yuyv", true, false, false, "raw packed 4:2:2 Y0 Cb Y1 Cr (decode only)"},
-    {Format::Yvyu, "yvyu", ".yvyu", true, false, false, "raw packed 4:2:2 Y0 Cr Y1 Cb (decode only)"},
-    {Format::Uyvy, "uyvy", ".uyvy", true, false, false, "raw packed 4:2:2 Cb Y0 Cr Y1 (decode only)"},
+    {Format::Yuy2, "yuy2", ".yuy2 .yuyv", true, false, false, "raw packed 4:2:2 Y0 Cb Y1 Cr (written only from packed 4:2:2)"},
+    {Format::Yvyu, "yvyu", ".yvyu", true, false, false, "raw packed 4:2:2 Y0 Cr Y1 Cb (written only from packed 4:2:2)"},
+    {Format::Uyvy, "uyvy", ".uyvy", true, false, false, "raw packed 4:2:2 Cb Y0 Cr Y1 (written only from packed 4:2:2)"},
     {Format::Y4m, "y4m", ".y4m", true, true, true, "YUV4MPEG2 stream, 4:2:0, many frames"},
 };
 
