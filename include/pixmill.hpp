@@ -846,4 +846,8 @@ inline Result SwapChannels3To4(ConstPixel3View src, BgraView dst, const std::arr
 
 }  // namespace pixmill
 
+// StatusCode values convert to std::error_code.
+template <>
+struct std::is_error_code_enum<pixmill::StatusCode> : std::true_type {};
+
 #endif  // PIXMILL_HPP
