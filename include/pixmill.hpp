@@ -202,7 +202,7 @@ public:
     BasicView flipped() const {
         if (step_ == std::numeric_limits<int32_t>::min())
             throw std::out_of_range("pixmill: step cannot be negated");
-        return BasicView(height_ > 0 ? row(height_ - 1) : data_, -step_, width_, height_);
+        return BasicView(height_ > 0 && data_ != nullptr ? row(height_ - 1) : data_, -step_, width_, height_);
     }
 
     // Unchecked form of rows() for code that has checked the range.
