@@ -349,7 +349,7 @@ public:
         return contiguous(buffer.data(), width, height);
     }
 
-    constexpr BasicView<T, 1> plane(int i) const noexcept { return planes_[i]; }
+    constexpr BasicView<T, 1> plane(int i) const noexcept { return planes_[size_t(i)]; }
     constexpr int32_t width() const noexcept { return planes_[0].width(); }
     constexpr int32_t height() const noexcept { return planes_[0].height(); }
     constexpr ImageSize size() const noexcept { return planes_[0].size(); }
