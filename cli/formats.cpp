@@ -1,10 +1,9 @@
 #include "cli/formats.h"
 
-#include <atomic>
 #include <cstring>
 #include <stdexcept>
 
-#include "pixmill.h"
+#include "pixmill.hpp"
 
 namespace pixmill::cli {
 namespace {
@@ -26,14 +25,6 @@ const FormatInfo kFormats[] = {
 void Check(Status s, const char* what) {
     if (s < 0) throw std::runtime_error(std::string(what) + " failed with status " + std::to_string(s));
 }
-
-// Bands run on several threads; the first failure is reported after the join.
-struct BandStatus {
-    std::atomic<int> worst{0};
-    void Note(Status s) {
-        if (s < 0) worst.store(s);
-    }
-};
 
 }  // namespace
 
@@ -92,88 +83,51 @@ size_t FrameBytes(Format f, int width, int height) {
 
 void DecodeFrame(Format f, const uint8_t* data, int width, int height, uint8_t alpha, uint8_t* bgra,
                  int threads) {
-    const int32_t w = width, cw = (width + 1) / 2;
-    const int32_t dstStep = 4 * w;
-    const uint8_t* luma = data;
-    const uint8_t* chroma = data + size_t(w) * height;
-    BandStatus status;
-    ForEachBand(height, threads, [&](int y0, int rows) {
-        uint8_t* dst = bgra + size_t(y0) * dstStep;
-        const ImageSize size{w, rows};
-        switch (f) {
-            case Format::Nv12:
-                status.Note(Nv12ToBgra(luma + size_t(y0) * w, w, chroma + size_t(y0 / 2) * 2 * cw, 2 * cw, dst,
-                                       dstStep, size, alpha));
-                break;
-            case Format::Nv21:
-                status.Note(Nv21ToBgra(luma + size_t(y0) * w, w, chroma + size_t(y0 / 2) * 2 * cw, 2 * cw, dst,
-                                       dstStep, size, alpha));
-                break;
-            case Format::I420:
-            case Format::Y4m: {
-                const uint8_t* cb = chroma;
-                const uint8_t* cr = chroma + size_t(cw) * ((height + 1) / 2);
-                const uint8_t* planes[3] = {luma + size_t(y0) * w, cb + size_t(y0 / 2) * cw, cr + size_t(y0 / 2) * cw};
-                const int32_t steps[3] = {w, cw, cw};
-                status.Note(YCbCr420ToBgra(planes, steps, dst, dstStep, size, alpha));
-                break;
-            }
-            case Format::Yuy2:
-                status.Note(Yuy2ToBgra(data + size_t(y0) * 4 * cw, 4 * cw, dst, dstStep, size, alpha));
-                break;
-            case Format::Yvyu:
-                status.Note(YvyuToBgra(data + size_t(y0) * 4 * cw, 4 * cw, dst, dstStep, size, alpha));
-                break;
-            case Format::Uyvy:
-                status.Note(UyvyToBgra(data + size_t(y0) * 4 * cw, 4 * cw, dst, dstStep, size, alpha));
-                break;
-            case Format::Bgra:
-                status.Note(CopyImage32(data + size_t(y0) * dstStep, dstStep, dst, dstStep, size));
-                break;
-            default: throw std::logic_error("not a decodable layout");
-        }
-    });
-    Check(status.worst.load(), "decoding");
+    const BgraView out = BgraView::contiguous(bgra, width, height);
+    const Threads bands{unsigned(threads)};
+    const int32_t packedStep = 4 * ((width + 1) / 2);
+    Result r;
+    switch (f) {
+        case Format::Nv12: r = Nv12ToBgra(ConstNv12View::contiguous(data, width, height), out, alpha, bands); break;
+        case Format::Nv21: r = Nv21ToBgra(ConstNv21View::contiguous(data, width, height), out, alpha, bands); break;
+        case Format::I420:
+        case Format::Y4m:
+            r = YCbCr420ToBgra(ConstYuv420View::contiguous(data, width, height), out, alpha, bands);
+            break;
+        case Format::Yuy2: r = Yuy2ToBgra(ConstPacked422View(data, packedStep, width, height), out, alpha, bands); break;
+        case Format::Yvyu: r = YvyuToBgra(ConstPacked422View(data, packedStep, width, height), out, alpha, bands); break;
+        case Format::Uyvy: r = UyvyToBgra(ConstPacked422View(data, packedStep, width, height), out, alpha, bands); break;
+        case Format::Bgra: r = CopyImage32(ConstBgraView::contiguous(data, width, height), out, bands); break;
+        default: throw std::logic_error("not a decodable layout");
+    }
+    Check(r.status(), "decoding");
 }
 
 void EncodeFrame(Format f, const uint8_t* bgra, int width, int height, uint8_t* data, int threads) {
-    const int32_t w = width, cw = (width + 1) / 2, ch = (height + 1) / 2;
-    const int32_t srcStep = 4 * w;
-    uint8_t* luma = data;
-    uint8_t* chroma = data + size_t(w) * height;
-    BandStatus status;
-    ForEachBand(height, threads, [&](int y0, int rows) {
-        const uint8_t* src = bgra + size_t(y0) * srcStep;
-        const ImageSize size{w, rows};
-        switch (f) {
-            case Format::Nv12:
-            case Format::Nv21:
-                status.Note(BgraToNv12(src, srcStep, luma + size_t(y0) * w, w, chroma + size_t(y0 / 2) * 2 * cw,
-                                       2 * cw, size));
-                if (f == Format::Nv21) {  // NV21 is NV12 with each chroma pair reversed
-                    for (int r = y0 / 2; r < (y0 + rows) / 2; ++r) {
-                        uint8_t* p = chroma + size_t(r) * 2 * cw;
-                        for (int j = 0; j < cw; ++j) std::swap(p[2 * j], p[2 * j + 1]);
-                    }
+    const ConstBgraView in = ConstBgraView::contiguous(bgra, width, height);
+    const Threads bands{unsigned(threads)};
+    Result r;
+    switch (f) {
+        case Format::Nv12:
+        case Format::Nv21: {
+            const Nv12View out = Nv12View::contiguous(data, width, height);
+            r = BgraToNv12(in, out, bands);
+            if (f == Format::Nv21 && r.ok()) {  // NV21 is NV12 with each chroma pair reversed
+                const PairPlaneView pairs = out.chroma();
+                for (int32_t y = 0; y < height / 2; ++y) {
+                    uint8_t* p = pairs.row(y);
+                    for (int32_t j = 0; j < pairs.width(); ++j) std::swap(p[2 * j], p[2 * j + 1]);
                 }
-                break;
-            case Format::I420:
-            case Format::Y4m:
-            case Format::Yuv420Full: {
-                uint8_t* planes[3] = {luma + size_t(y0) * w, chroma + size_t(y0 / 2) * cw,
-                                      chroma + size_t(cw) * ch + size_t(y0 / 2) * cw};
-                const int32_t steps[3] = {w, cw, cw};
-                status.Note(f == Format::Yuv420Full ? BgraToYuv420(src, srcStep, planes, steps, size)
-                                                    : BgraToYCbCr420(src, srcStep, planes, steps, size));
-                break;
             }
-            case Format::Bgra:
-                status.Note(CopyImage32(src, srcStep, data + size_t(y0) * srcStep, srcStep, size));
-                break;
-            default: throw std::logic_error("not an encodable layout");
+            break;
         }
-    });
-    Check(status.worst.load(), "encoding");
+        case Format::I420:
+        case Format::Y4m: r = BgraToYCbCr420(in, Yuv420View::contiguous(data, width, height), bands); break;
+        case Format::Yuv420Full: r = BgraToYuv420(in, Yuv420View::contiguous(data, width, height), bands); break;
+        case Format::Bgra: r = CopyImage32(in, BgraView::contiguous(data, width, height), bands); break;
+        default: throw std::logic_error("not an encodable layout");
+    }
+    Check(r.status(), "encoding");
 }
 
 }  // namespace pixmill::cli

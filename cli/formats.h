@@ -35,29 +35,4 @@ void DecodeFrame(Format f, const uint8_t* data, int width, int height, uint8_t a
 // Contiguous BGRA to raw layout `f` (NV12, NV21, I420, full-range YUV 4:2:0, Y4M as I420).
 void EncodeFrame(Format f, const uint8_t* bgra, int width, int height, uint8_t* data, int threads);
 
-// Runs body(firstRow, rows) over bands of whole row pairs on `threads` threads.
-template <typename Body>
-void ForEachBand(int height, int threads, Body body);
-
 }  // namespace pixmill::cli
-
-#include <algorithm>
-#include <thread>
-#include <vector>
-
-template <typename Body>
-void pixmill::cli::ForEachBand(int height, int threads, Body body) {
-    const int pairs = (height + 1) / 2;
-    threads = std::max(1, std::min(threads, pairs));
-    if (threads == 1) {
-        body(0, height);
-        return;
-    }
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t) {
-        const int first = 2 * (pairs * t / threads);
-        const int last = std::min(height, 2 * (pairs * (t + 1) / threads));
-        if (last > first) pool.emplace_back([=] { body(first, last - first); });
-    }
-    for (auto& th : pool) th.join();
-}
