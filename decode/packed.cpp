@@ -5,8 +5,9 @@
 // width, the last pixel, each run with the arithmetic its tier assigns (the
 // k*Schemes tables below). A block loads exactly its own 2 bytes per pixel
 // and stores exactly its 4 bytes per pixel, so nothing outside a row's 2W
-// source and 4W destination bytes is touched. Rows are never merged into one
-// long row: the run split is per row.
+// source and 4W destination bytes is touched. The run split is per row; rows
+// are merged into one long row only where that changes no split (tiers 4 and
+// 5, contiguous images whose rows lie wholly in the vector run).
 //
 // Tiers 1 to 3 and the 8-pixel UYVY blocks use the shared lane kernel
 // (decode/lane_arithmetic.h) as it stands. Tiers 4 and 5 form the same terms
@@ -380,6 +381,11 @@ inline void Pixels16x256(V256 v, V256& b, V256& g, V256& r) {
         static_assert(S.chromaBias == 128, "half-scale chroma of a centred set");
         const V256 flipped = lane::Flip128<W256>(v);
         c = lumaOdd ? lane::CentredEven64<W256>(flipped) : lane::CentredOdd64<W256>(flipped);
+    } else if constexpr (S.chromaBias == 128) {
+        // (sample - 128) x 128 by one byte multiply-add of the flipped bytes:
+        // 128 times the signed chroma byte plus 0 times the luma byte.
+        const V256 flipped = lane::Flip128<W256>(v);
+        c = W256::MulAddBytes(W256::Set16(lumaOdd ? 0x0080 : 0x8000), flipped);
     } else {
         c = lumaOdd ? lane::ScaledEven<W256>(v) : lane::ScaledOdd<W256>(v);
         if constexpr (S.chromaBias != 0) c = W256::Sub(c, W256::Set16(S.chromaBias * 128));
@@ -402,10 +408,10 @@ inline void Pixels16x256(V256 v, V256& b, V256& g, V256& r) {
     }
     // A common add constant of half an output step is the rounding of a
     // rounding multiply-high by 2^(15 - shift): (x 2^(15 - shift) + 2^14) >> 15
-    // is floor((x + 2^(shift - 1)) / 2^shift), the shifted sum exactly. Used
-    // where the chroma is not formed by multiply-adds, so that the multiply
-    // unit has room for it.
-    constexpr bool roundingShift = oneAdd && S.addB == 1 << (S.shift - 1) && !kChromaBy64<S>;
+    // is floor((x + 2^(shift - 1)) / 2^shift), the shifted sum exactly. It
+    // saves the add and moves the three shifts from the shift unit, which the
+    // shuffles of the stores already keep busy, to the multiplier.
+    constexpr bool roundingShift = oneAdd && S.addB == 1 << (S.shift - 1);
     if constexpr (oneAdd && !roundingShift) luma = W256::Add(luma, W256::Set16(S.addB));
     // Blue and red terms: word Cb holds the blue one, word Cr the red one.
     V256 br = W256::MulHi(c, pair(m * S.kB, m * S.kR));
@@ -513,6 +519,22 @@ Status ConvertImage(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t d
     if (size.width < 1 || size.height < 1) return StatusSizeError;
     if (L == Layout::Yuy2 && kTier <= 3 && size.width == 1) return StatusSizeError;
     const int32_t w = size.width;
+    if constexpr (kTier >= 4) {
+        // Tiers 4 and 5: a contiguous image whose rows lie wholly in the
+        // vector run (16 x k pixels; UYVY 8 x k) is converted as one long
+        // row, in chunks of whole rows: every pixel gets the vector run's
+        // arithmetic either way, so the bytes are the same, and short rows
+        // lose their per-row start-up.
+        constexpr int32_t unit = L == Layout::Uyvy ? 8 : 16;
+        if (w % unit == 0 && int64_t(srcStep) == 2 * int64_t(w) && int64_t(dstStep) == 4 * int64_t(w)) {
+            const int64_t chunkRows = w >= (1 << 26) ? 1 : (1 << 26) / w;
+            for (int64_t y = 0; y < size.height; y += chunkRows) {
+                const int64_t rows = size.height - y < chunkRows ? size.height - y : chunkRows;
+                ConvertRow<L, false>(src + y * srcStep, dst + y * dstStep, int32_t(rows * w), alpha);
+            }
+            return StatusOk;
+        }
+    }
     // UYVY in tiers 0 to 3: aligned 16-byte accesses when every row start is
     // a multiple of 16.
     if (L == Layout::Uyvy && kTier <= 3 && Aligned16(src) && Aligned16(dst) && (srcStep & 15) == 0 &&

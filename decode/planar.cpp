@@ -79,13 +79,15 @@ PIXMILL_LANE_INLINE void WideLumaRow(const uint8_t* y, uint8_t* d, const lane::C
     using lane::W256;
     const __m256i bytes = W256::StoreOrder(W256::Load<false>(y));
     __m256i bLo, gLo, rLo, bHi, gHi, rHi;
-    lane::Pixels<S, W256>(lane::LumaTerm<S, W256>(lane::ScaledLo<W256>(bytes)), lo, bLo, gLo, rLo);
-    lane::Pixels<S, W256>(lane::LumaTerm<S, W256>(lane::ScaledHi<W256>(bytes)), hi, bHi, gHi, rHi);
+    lane::Pixels<S, W256, true>(lane::LumaTerm<S, W256>(lane::ScaledLo<W256>(bytes)), lo, bLo, gLo, rLo);
+    lane::Pixels<S, W256, true>(lane::LumaTerm<S, W256>(lane::ScaledHi<W256>(bytes)), hi, bHi, gHi, rHi);
     lane::StoreBgraOrdered<W256, false>(d, bLo, bHi, gLo, gHi, rLo, rHi, alpha8);
 }
 
 // Sixteen pairs of both rows in 256-bit registers: 32 luma bytes of each row,
-// 16 Cb and 16 Cr bytes. The same per-lane arithmetic as the 128-bit runs.
+// 16 Cb and 16 Cr bytes. The same per-lane arithmetic as the 128-bit runs, in
+// the rounding form (lane_arithmetic.h): the shifts by a rounding
+// multiply-high, the same bytes.
 template <const LaneSet& S>
 PIXMILL_LANE_INLINE void WideRun(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow, uint8_t* d0,
                     uint8_t* d1, __m256i alpha8) {
@@ -95,7 +97,7 @@ PIXMILL_LANE_INLINE void WideRun(const uint8_t* y0, const uint8_t* y1, const uin
         _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cbRow))), 7));
     const __m256i cr = W256::StoreOrder(
         _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(crRow))), 7));
-    const lane::Chroma<W256> terms = lane::ChromaTerms<S, W256>(cb, cr);
+    const lane::Chroma<W256> terms = lane::ChromaTerms<S, W256, 128, false, true>(cb, cr);
     const lane::Chroma<W256> lo = lane::DupLo(terms), hi = lane::DupHi(terms);
     WideLumaRow<S>(y0, d0, lo, hi, alpha8);
     WideLumaRow<S>(y1, d1, lo, hi, alpha8);

@@ -108,6 +108,16 @@ inline void LanePairs(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, ui
 
 // ---- vector runs ------------------------------------------------------------------
 
+// The 256-bit runs take the rounding form of the lane kernel (the shift by a
+// rounding multiply-high, lane_arithmetic.h): the same bytes, with the shifts
+// moved from the shift unit to the multiplier.
+template <class W>
+constexpr bool kRounding = false;
+#if PIXMILL_TIER >= 4
+template <>
+constexpr bool kRounding<lane::W256> = true;
+#endif
+
 // The chroma terms of a vector of pairs. Samples are scaled by 64 with byte
 // multiply-adds (the kernel then doubles its multipliers; the terms are the
 // same as from samples x 128); a set with chroma bias 128 takes the bias off
@@ -119,8 +129,8 @@ PIXMILL_LANE_INLINE lane::Chroma<W> PairTerms(typename W::V pairs) {
     const typename W::V v = kCentred ? lane::Flip128<W>(pairs) : pairs;
     const typename W::V even = kCentred ? lane::CentredEven64<W>(v) : lane::Even64<W>(v);
     const typename W::V odd = kCentred ? lane::CentredOdd64<W>(v) : lane::Odd64<W>(v);
-    return O == PairOrder::CbCr ? lane::ChromaTerms<S, W, 64, kCentred>(even, odd)
-                                : lane::ChromaTerms<S, W, 64, kCentred>(odd, even);
+    return O == PairOrder::CbCr ? lane::ChromaTerms<S, W, 64, kCentred, kRounding<W>>(even, odd)
+                                : lane::ChromaTerms<S, W, 64, kCentred, kRounding<W>>(odd, even);
 }
 
 // The Y terms of bytes 0..7 (kHigh false) or 8..15 of every 128-bit half: a
@@ -143,8 +153,8 @@ PIXMILL_LANE_INLINE void LumaRow(const uint8_t* y, uint8_t* d, const lane::Chrom
     using V = typename W::V;
     const V bytes = W::StoreOrder(W::template Load<false>(y));
     V bLo, gLo, rLo, bHi, gHi, rHi;
-    lane::Pixels<S, W>(LumaTerms<S, W, false>(bytes), lo, bLo, gLo, rLo);
-    lane::Pixels<S, W>(LumaTerms<S, W, true>(bytes), hi, bHi, gHi, rHi);
+    lane::Pixels<S, W, kRounding<W>>(LumaTerms<S, W, false>(bytes), lo, bLo, gLo, rLo);
+    lane::Pixels<S, W, kRounding<W>>(LumaTerms<S, W, true>(bytes), hi, bHi, gHi, rHi);
     lane::StoreBgraOrdered<W, false>(d, bLo, bHi, gLo, gHi, rLo, rHi, alpha8);
 }
 
