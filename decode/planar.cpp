@@ -89,18 +89,62 @@ PIXMILL_LANE_INLINE void WideLumaRow(const uint8_t* y, uint8_t* d, const lane::C
 // the rounding form (lane_arithmetic.h): the shifts by a rounding
 // multiply-high, the same bytes.
 template <const LaneSet& S>
-PIXMILL_LANE_INLINE void WideRun(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow, uint8_t* d0,
-                    uint8_t* d1, __m256i alpha8) {
+PIXMILL_LANE_INLINE lane::Chroma<lane::W256> WideTerms(const uint8_t* cbRow, const uint8_t* crRow) {
     using lane::W256;
     // Luma bytes and chroma samples in store order (lane_arithmetic.h).
     const __m256i cb = W256::StoreOrder(
         _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cbRow))), 7));
     const __m256i cr = W256::StoreOrder(
         _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(crRow))), 7));
-    const lane::Chroma<W256> terms = lane::ChromaTerms<S, W256, 128, false, true>(cb, cr);
-    const lane::Chroma<W256> lo = lane::DupLo(terms), hi = lane::DupHi(terms);
+    return lane::ChromaTerms<S, W256, 128, false, true>(cb, cr);
+}
+
+template <const LaneSet& S>
+PIXMILL_LANE_INLINE void WideRun(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow, uint8_t* d0,
+                    uint8_t* d1, __m256i alpha8) {
+    const lane::Chroma<lane::W256> terms = WideTerms<S>(cbRow, crRow);
+    const lane::Chroma<lane::W256> lo = lane::DupLo(terms), hi = lane::DupHi(terms);
     WideLumaRow<S>(y0, d0, lo, hi, alpha8);
     WideLumaRow<S>(y1, d1, lo, hi, alpha8);
+}
+#endif
+
+#if PIXMILL_TIER >= 4
+// Whether the two destination rows of a row pair (8 x pairs bytes each) are
+// disjoint, so that the order in which they are written cannot matter.
+inline bool RowsApart(const uint8_t* d0, const uint8_t* d1, int64_t pairs) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(d0), b = reinterpret_cast<uintptr_t>(d1);
+    return (a < b ? b - a : a - b) >= uint64_t(8 * pairs);
+}
+
+// Wide runs in strips of up to kStripRuns runs: the first row of a strip,
+// keeping each run's duplicated chroma terms, then the second row from them.
+// Each destination row is written in one ascending sweep per strip instead of
+// two rows alternating run by run, which large images (beyond the caches)
+// convert markedly faster; the terms are formed once, as before. Only for
+// disjoint destination rows (RowsApart). Returns the pairs done.
+constexpr int64_t kStripRuns = 128;  // 2048 pairs, 24 KiB of terms
+
+template <const LaneSet& S>
+PIXMILL_LANE_INLINE int64_t WideStrips(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow,
+                                       uint8_t* d0, uint8_t* d1, int64_t runs, __m256i alpha8) {
+    using lane::W256;
+    lane::Chroma<W256> kept[kStripRuns][2];
+    for (int64_t first = 0; first < runs; first += kStripRuns) {
+        const int64_t count = runs - first < kStripRuns ? runs - first : kStripRuns;
+        for (int64_t k = 0; k < count; ++k) {
+            const int64_t j = 16 * (first + k);
+            const lane::Chroma<W256> terms = WideTerms<S>(cbRow + j, crRow + j);
+            kept[k][0] = lane::DupLo(terms);
+            kept[k][1] = lane::DupHi(terms);
+            WideLumaRow<S>(y0 + 2 * j, d0 + 8 * j, kept[k][0], kept[k][1], alpha8);
+        }
+        for (int64_t k = 0; k < count; ++k) {
+            const int64_t j = 16 * (first + k);
+            WideLumaRow<S>(y1 + 2 * j, d1 + 8 * j, kept[k][0], kept[k][1], alpha8);
+        }
+    }
+    return 16 * runs;
 }
 #endif
 
@@ -164,8 +208,12 @@ void RowPair(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const u
 #if PIXMILL_TIER >= 4
     if constexpr (kPlan.wideRuns) {
         const __m256i alpha32 = _mm256_set1_epi8(char(alpha));
-        for (; j + 16 <= n; j += 16)
-            WideRun<S>(y0 + 2 * j, y1 + 2 * j, cbRow + j, crRow + j, d0 + 8 * j, d1 + 8 * j, alpha32);
+        if (RowsApart(d0, d1, n)) {
+            j = WideStrips<S>(y0, y1, cbRow, crRow, d0, d1, n / 16, alpha32);
+        } else {
+            for (; j + 16 <= n; j += 16)
+                WideRun<S>(y0 + 2 * j, y1 + 2 * j, cbRow + j, crRow + j, d0 + 8 * j, d1 + 8 * j, alpha32);
+        }
     }
 #endif
     if constexpr (kPlan.runsOf8) {

@@ -170,6 +170,45 @@ PIXMILL_LANE_INLINE void Run(const uint8_t* y0, const uint8_t* y1, const uint8_t
     LumaRow<S, W>(y1, d1, lo, hi, alpha8);
 }
 
+#if PIXMILL_TIER >= 4
+// Whether the two destination rows of a row pair (8 x pairs bytes each) are
+// disjoint, so that the order in which they are written cannot matter.
+inline bool RowsApart(const uint8_t* d0, const uint8_t* d1, int64_t pairs) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(d0), b = reinterpret_cast<uintptr_t>(d1);
+    return (a < b ? b - a : a - b) >= uint64_t(8 * pairs);
+}
+
+// Runs of 16 pairs in strips of up to kStripRuns runs: the first row of a
+// strip, keeping each run's duplicated chroma terms, then the second row from
+// them. Each destination row is written in one ascending sweep per strip
+// instead of two rows alternating run by run, which large images (beyond the
+// caches) convert markedly faster; the terms are formed once, as before.
+// Only for disjoint destination rows (RowsApart). Returns the pairs done.
+constexpr int64_t kStripRuns = 128;  // 2048 pairs, 24 KiB of terms
+
+template <const LaneSet& S, PairOrder O>
+PIXMILL_LANE_INLINE int64_t StripRuns(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, uint8_t* d0,
+                                      uint8_t* d1, int64_t runs, __m256i alpha32) {
+    using lane::W256;
+    lane::Chroma<W256> kept[kStripRuns][2];
+    for (int64_t first = 0; first < runs; first += kStripRuns) {
+        const int64_t count = runs - first < kStripRuns ? runs - first : kStripRuns;
+        for (int64_t k = 0; k < count; ++k) {
+            const int64_t j = 16 * (first + k);
+            const lane::Chroma<W256> terms = PairTerms<S, O, W256>(W256::StoreOrder(W256::Load<false>(c + 2 * j)));
+            kept[k][0] = lane::DupLo(terms);
+            kept[k][1] = lane::DupHi(terms);
+            LumaRow<S, W256>(y0 + 2 * j, d0 + 8 * j, kept[k][0], kept[k][1], alpha32);
+        }
+        for (int64_t k = 0; k < count; ++k) {
+            const int64_t j = 16 * (first + k);
+            LumaRow<S, W256>(y1 + 2 * j, d1 + 8 * j, kept[k][0], kept[k][1], alpha32);
+        }
+    }
+    return 16 * runs;
+}
+#endif
+
 // Four pairs of both rows in 128-bit registers: 8 luma bytes per row, 8
 // chroma bytes.
 template <const LaneSet& S, PairOrder O>
@@ -214,8 +253,12 @@ inline void RowPairBody(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, 
         const int64_t m = n & ~int64_t(7);
         const __m256i alpha32 = lane::W256::Set8(alpha);
         int64_t j = 0;
-        for (; j + 16 <= m; j += 16)
-            Run<S, O, lane::W256>(y0 + 2 * j, y1 + 2 * j, c + 2 * j, d0 + 8 * j, d1 + 8 * j, alpha32);
+        if (RowsApart(d0, d1, n)) {
+            j = StripRuns<S, O>(y0, y1, c, d0, d1, m / 16, alpha32);
+        } else {
+            for (; j + 16 <= m; j += 16)
+                Run<S, O, lane::W256>(y0 + 2 * j, y1 + 2 * j, c + 2 * j, d0 + 8 * j, d1 + 8 * j, alpha32);
+        }
         if (j < m) {
             Run<S, O, W128>(y0 + 2 * j, y1 + 2 * j, c + 2 * j, d0 + 8 * j, d1 + 8 * j, W128::Set8(alpha));
             j += 8;

@@ -142,6 +142,20 @@ TEST_P(Decode420, SemiPlanarMatchesModel) {
                 for (Place place : {Place::End, Place::Start}) CheckSemiPlanar(nv21, sz, l, place, 0, seed++);
 }
 
+// Rows long enough for the wide runs to be taken in several strips (each
+// destination row of a strip written in one sweep), with the run of 8 and the
+// table pairs after them; zero and mixed destination steps keep the
+// alternating order.
+TEST_P(Decode420, WideRowsMatchModel) {
+    uint32_t seed = 500;
+    for (const Layout& l : kLayouts)
+        for (int width : {2090, 4177, 8300}) {
+            CheckSemiPlanar(false, {width, 4}, l, Place::End, 0, seed++);
+            CheckSemiPlanar(true, {width, 3}, l, Place::Start, 0, seed++);
+            CheckPlanar({width, 4}, l, Place::End, 0, seed++);
+        }
+}
+
 TEST_P(Decode420, SemiPlanarAnyAlignment) {
     uint32_t seed = 99;
     for (bool nv21 : {false, true})
