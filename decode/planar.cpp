@@ -117,34 +117,25 @@ inline bool RowsApart(const uint8_t* d0, const uint8_t* d1, int64_t pairs) {
     return (a < b ? b - a : a - b) >= uint64_t(8 * pairs);
 }
 
-// Wide runs in strips of up to kStripRuns runs: the first row of a strip,
-// keeping each run's duplicated chroma terms, then the second row from them.
-// Each destination row is written in one ascending sweep per strip instead of
-// two rows alternating run by run, which large images (beyond the caches)
-// convert markedly faster; the terms are formed once, as before. Only for
-// disjoint destination rows (RowsApart). Returns the pairs done.
-constexpr int64_t kStripRuns = 128;  // 2048 pairs, 24 KiB of terms
-
+// Large images (beyond the caches) convert markedly faster when each
+// destination row of a row pair is written in one ascending sweep, the first
+// row and then the second, than with the two rows alternating run by run; the
+// chroma terms are then formed once per row (the same terms, so the same
+// bytes). Calls whose destination reaches kRowWiseBytes take this order; only
+// for disjoint destination rows (RowsApart). Returns the pairs done.
 template <const LaneSet& S>
-PIXMILL_LANE_INLINE int64_t WideStrips(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow,
-                                       uint8_t* d0, uint8_t* d1, int64_t runs, __m256i alpha8) {
-    using lane::W256;
-    lane::Chroma<W256> kept[kStripRuns][2];
-    for (int64_t first = 0; first < runs; first += kStripRuns) {
-        const int64_t count = runs - first < kStripRuns ? runs - first : kStripRuns;
-        for (int64_t k = 0; k < count; ++k) {
-            const int64_t j = 16 * (first + k);
-            const lane::Chroma<W256> terms = WideTerms<S>(cbRow + j, crRow + j);
-            kept[k][0] = lane::DupLo(terms);
-            kept[k][1] = lane::DupHi(terms);
-            WideLumaRow<S>(y0 + 2 * j, d0 + 8 * j, kept[k][0], kept[k][1], alpha8);
-        }
-        for (int64_t k = 0; k < count; ++k) {
-            const int64_t j = 16 * (first + k);
-            WideLumaRow<S>(y1 + 2 * j, d1 + 8 * j, kept[k][0], kept[k][1], alpha8);
+PIXMILL_LANE_INLINE int64_t WideRowWise(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow,
+                                        uint8_t* d0, uint8_t* d1, int64_t n, __m256i alpha8) {
+    int64_t j = 0;
+    for (int row = 0; row < 2; ++row) {
+        const uint8_t* y = row == 0 ? y0 : y1;
+        uint8_t* d = row == 0 ? d0 : d1;
+        for (j = 0; j + 16 <= n; j += 16) {
+            const lane::Chroma<lane::W256> terms = WideTerms<S>(cbRow + j, crRow + j);
+            WideLumaRow<S>(y + 2 * j, d + 8 * j, lane::DupLo(terms), lane::DupHi(terms), alpha8);
         }
     }
-    return 16 * runs;
+    return j;
 }
 #endif
 
@@ -197,10 +188,15 @@ inline void ScalarPairs(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbR
     }
 }
 
-// The row-pair converter of the tier (kAligned only matters in tiers 1..5).
+// Destination size from which a call writes the rows of a row pair one after
+// the other (tiers 4 and 5, WideRowWise).
+constexpr int64_t kRowWiseBytes = int64_t(16) << 20;
+
+// The row-pair converter of the tier (kAligned only matters in tiers 1..5;
+// rowWise: the call's destination is large, tiers 4 and 5).
 template <bool kAligned>
 void RowPair(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow, uint8_t* d0,
-             uint8_t* d1, int32_t pairs, uint8_t alpha) {
+             uint8_t* d1, int32_t pairs, uint8_t alpha, [[maybe_unused]] bool rowWise = false) {
     const int64_t n = pairs;
     const __m128i alpha8 = W128::Set8(alpha);
     int64_t j = 0;
@@ -208,8 +204,8 @@ void RowPair(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const u
 #if PIXMILL_TIER >= 4
     if constexpr (kPlan.wideRuns) {
         const __m256i alpha32 = _mm256_set1_epi8(char(alpha));
-        if (RowsApart(d0, d1, n)) {
-            j = WideStrips<S>(y0, y1, cbRow, crRow, d0, d1, n / 16, alpha32);
+        if (rowWise && RowsApart(d0, d1, n)) {
+            j = WideRowWise<S>(y0, y1, cbRow, crRow, d0, d1, n, alpha32);
         } else {
             for (; j + 16 <= n; j += 16)
                 WideRun<S>(y0 + 2 * j, y1 + 2 * j, cbRow + j, crRow + j, d0 + 8 * j, d1 + 8 * j, alpha32);
@@ -253,6 +249,7 @@ Status YCbCr420ToBgra(const uint8_t* const* srcPlanes, const int32_t* srcSteps, 
     const int32_t lumaStep = srcSteps[0], cbStep = srcSteps[1], crStep = srcSteps[2];
     const int32_t pairs = size.width >> 1;
     const int64_t rowPairs = size.height >> 1;
+    const bool rowWise = 16 * int64_t(pairs) * rowPairs >= kRowWiseBytes;
     for (int64_t i = 0; i < rowPairs; ++i) {
         const uint8_t* y0 = srcPlanes[0] + 2 * i * lumaStep;
         const uint8_t* y1 = y0 + lumaStep;
@@ -261,9 +258,9 @@ Status YCbCr420ToBgra(const uint8_t* const* srcPlanes, const int32_t* srcSteps, 
         uint8_t* d0 = dst + 2 * i * dstStep;
         uint8_t* d1 = d0 + dstStep;
         if (kTier >= 1 && Aligned16(y0) && Aligned16(y1) && Aligned16(d0) && Aligned16(d1))
-            RowPair<true>(y0, y1, cbRow, crRow, d0, d1, pairs, alpha);
+            RowPair<true>(y0, y1, cbRow, crRow, d0, d1, pairs, alpha, rowWise);
         else
-            RowPair<false>(y0, y1, cbRow, crRow, d0, d1, pairs, alpha);
+            RowPair<false>(y0, y1, cbRow, crRow, d0, d1, pairs, alpha, rowWise);
     }
     return ((size.width | size.height) & 1) ? StatusOddSize : StatusOk;
 }

@@ -64,6 +64,10 @@ inline int CbOf(const uint8_t* pair) { return O == PairOrder::CbCr ? pair[0] : p
 template <PairOrder O>
 inline int CrOf(const uint8_t* pair) { return O == PairOrder::CbCr ? pair[1] : pair[0]; }
 
+// Destination size from which a call writes the rows of a row pair one after
+// the other (tiers 4 and 5, RowWiseRuns).
+constexpr int64_t kRowWiseBytes = int64_t(16) << 20;
+
 // ---- scalar pairs ---------------------------------------------------------------
 
 // Pairs [j, n) with TableArithmetic and TableSetA.
@@ -178,34 +182,26 @@ inline bool RowsApart(const uint8_t* d0, const uint8_t* d1, int64_t pairs) {
     return (a < b ? b - a : a - b) >= uint64_t(8 * pairs);
 }
 
-// Runs of 16 pairs in strips of up to kStripRuns runs: the first row of a
-// strip, keeping each run's duplicated chroma terms, then the second row from
-// them. Each destination row is written in one ascending sweep per strip
-// instead of two rows alternating run by run, which large images (beyond the
-// caches) convert markedly faster; the terms are formed once, as before.
-// Only for disjoint destination rows (RowsApart). Returns the pairs done.
-constexpr int64_t kStripRuns = 128;  // 2048 pairs, 24 KiB of terms
-
+// Large images (beyond the caches) convert markedly faster when each
+// destination row of a row pair is written in one ascending sweep, the first
+// row and then the second, than with the two rows alternating run by run; the
+// chroma terms are then formed once per row (the same terms, so the same
+// bytes). Calls whose destination reaches kRowWiseBytes take this order; only
+// for disjoint destination rows (RowsApart). Returns the pairs done.
 template <const LaneSet& S, PairOrder O>
-PIXMILL_LANE_INLINE int64_t StripRuns(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, uint8_t* d0,
-                                      uint8_t* d1, int64_t runs, __m256i alpha32) {
+PIXMILL_LANE_INLINE int64_t RowWiseRuns(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, uint8_t* d0,
+                                        uint8_t* d1, int64_t m, __m256i alpha32) {
     using lane::W256;
-    lane::Chroma<W256> kept[kStripRuns][2];
-    for (int64_t first = 0; first < runs; first += kStripRuns) {
-        const int64_t count = runs - first < kStripRuns ? runs - first : kStripRuns;
-        for (int64_t k = 0; k < count; ++k) {
-            const int64_t j = 16 * (first + k);
+    int64_t j = 0;
+    for (int row = 0; row < 2; ++row) {
+        const uint8_t* y = row == 0 ? y0 : y1;
+        uint8_t* d = row == 0 ? d0 : d1;
+        for (j = 0; j + 16 <= m; j += 16) {
             const lane::Chroma<W256> terms = PairTerms<S, O, W256>(W256::StoreOrder(W256::Load<false>(c + 2 * j)));
-            kept[k][0] = lane::DupLo(terms);
-            kept[k][1] = lane::DupHi(terms);
-            LumaRow<S, W256>(y0 + 2 * j, d0 + 8 * j, kept[k][0], kept[k][1], alpha32);
-        }
-        for (int64_t k = 0; k < count; ++k) {
-            const int64_t j = 16 * (first + k);
-            LumaRow<S, W256>(y1 + 2 * j, d1 + 8 * j, kept[k][0], kept[k][1], alpha32);
+            LumaRow<S, W256>(y + 2 * j, d + 8 * j, lane::DupLo(terms), lane::DupHi(terms), alpha32);
         }
     }
-    return 16 * runs;
+    return j;
 }
 #endif
 
@@ -227,9 +223,10 @@ PIXMILL_LANE_INLINE void HalfRun(const uint8_t* y0, const uint8_t* y1, const uin
 
 // ---- row pairs --------------------------------------------------------------------
 
+// rowWise: the call's destination is large (tiers 4 and 5, RowWiseRuns).
 template <PairOrder O>
 inline void RowPairBody(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, uint8_t* d0, uint8_t* d1, int64_t n,
-                        uint8_t alpha) {
+                        uint8_t alpha, [[maybe_unused]] bool rowWise = false) {
     constexpr const Plan& plan = kPlan<O>;
     if constexpr (plan.scheme == Scheme::Table) {
         TablePairs<O>(y0, y1, c, d0, d1, 0, n, alpha);
@@ -253,8 +250,8 @@ inline void RowPairBody(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, 
         const int64_t m = n & ~int64_t(7);
         const __m256i alpha32 = lane::W256::Set8(alpha);
         int64_t j = 0;
-        if (RowsApart(d0, d1, n)) {
-            j = StripRuns<S, O>(y0, y1, c, d0, d1, m / 16, alpha32);
+        if (rowWise && RowsApart(d0, d1, n)) {
+            j = RowWiseRuns<S, O>(y0, y1, c, d0, d1, m, alpha32);
         } else {
             for (; j + 16 <= m; j += 16)
                 Run<S, O, lane::W256>(y0 + 2 * j, y1 + 2 * j, c + 2 * j, d0 + 8 * j, d1 + 8 * j, alpha32);
@@ -283,6 +280,7 @@ Status Convert(const uint8_t* srcLuma, int32_t lumaStep, const uint8_t* srcChrom
                int32_t dstStep, ImageSize size, uint8_t alpha) {
     const int32_t pairs = size.width >> 1;
     const int64_t rowPairs = size.height >> 1;
+    [[maybe_unused]] const bool rowWise = 16 * int64_t(pairs) * rowPairs >= kRowWiseBytes;
     for (int64_t i = 0; i < rowPairs; ++i) {
         const uint8_t* y0 = srcLuma + 2 * i * lumaStep;
         const uint8_t* y1 = y0 + lumaStep;
@@ -293,7 +291,7 @@ Status Convert(const uint8_t* srcLuma, int32_t lumaStep, const uint8_t* srcChrom
             if constexpr (O == PairOrder::CbCr) Nv12RowPair(y0, y1, c, d0, d1, pairs, alpha);
             else Nv21RowPair(y0, y1, c, d0, d1, pairs, alpha);
         } else {
-            RowPairBody<O>(y0, y1, c, d0, d1, pairs, alpha);
+            RowPairBody<O>(y0, y1, c, d0, d1, pairs, alpha, rowWise);
         }
     }
     return ((size.width | size.height) & 1) ? StatusOddSize : StatusOk;
