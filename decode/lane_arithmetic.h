@@ -22,6 +22,9 @@
 //   V t = LumaTerm<S, W>(y128)          P(Y - Y bias, kY) per pixel
 //   Pixels<S, W>(t, DupLo(c), b, g, r)  16-bit results (sum >> shift, not yet
 //                                       saturated) per pixel
+//   Rounding form (tiers 1 and up): ChromaTerms<S, W, kScale, kCentred, true>
+//       with Pixels<S, W, true> give the same results with the shift done by
+//       a rounding multiply-high (see ChromaTerms)
 //   StoreBgra<W, kAligned>(dst, bLo, bHi, gLo, gHi, rLo, rHi, alpha8)
 //       saturating pack to bytes and store 2 x W::kLanes BGRA pixels
 //       (8 x kLanes bytes). lo/hi in unpack order: lo holds pixels 0..7 of
