@@ -22,6 +22,9 @@
 //   V t = LumaTerm<S, W>(y128)          P(Y - Y bias, kY) per pixel
 //   Pixels<S, W>(t, DupLo(c), b, g, r)  16-bit results (sum >> shift, not yet
 //                                       saturated) per pixel
+//   Rounding form (tiers 1 and up): ChromaTerms<S, W, kScale, kCentred, true>
+//       with Pixels<S, W, true> give the same results with the shift done by
+//       a rounding multiply-high (see ChromaTerms)
 //   StoreBgra<W, kAligned>(dst, bLo, bHi, gLo, gHi, rLo, rHi, alpha8)
 //       saturating pack to bytes and store 2 x W::kLanes BGRA pixels
 //       (8 x kLanes bytes). lo/hi in unpack order: lo holds pixels 0..7 of
@@ -83,6 +86,8 @@ struct W128 {
 #if PIXMILL_TIER >= 1
     // Unsigned bytes of a times signed bytes of b, adjacent products summed.
     static V MulAddBytes(V a, V b) { return _mm_maddubs_epi16(a, b); }
+    // (a b + 2^14) >> 15 per lane.
+    static V MulHiRound(V a, V b) { return _mm_mulhrs_epi16(a, b); }
 #endif
     static V PackUs(V a, V b) { return _mm_packus_epi16(a, b); }
     static V Lo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
@@ -137,6 +142,7 @@ struct W256 {
     static V And(V a, V b) { return _mm256_and_si256(a, b); }
     static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
     static V MulAddBytes(V a, V b) { return _mm256_maddubs_epi16(a, b); }
+    static V MulHiRound(V a, V b) { return _mm256_mulhrs_epi16(a, b); }
     static V PackUs(V a, V b) { return _mm256_packus_epi16(a, b); }
     static V Lo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
     static V Hi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
@@ -244,23 +250,38 @@ constexpr int16_t Multiplier() {
     return int16_t(k * (128 / kScale));
 }
 
-template <const decode::LaneSet& S, class W, int kScale = 128, bool kCentred = false>
+// Rounding form (kRounding, tiers 1 and up): the terms carry each add
+// constant less half an output step, 2^(shift - 1), and Pixels<S, W, true>
+// shifts by a rounding multiply-high, which adds that half back:
+// (x 2^(15 - shift) + 2^14) >> 15 is floor((x + 2^(shift - 1)) / 2^shift).
+// The results are the same bytes; the shift moves from the shift unit to the
+// multiplier, and a set whose add constants are all that half (CentredSet1,
+// CentredSet2) needs no add at all.
+template <const decode::LaneSet& S, bool kRounding>
+constexpr int16_t AddConstant(int16_t add) {
+    return int16_t(kRounding ? add - (1 << (S.shift - 1)) : add);
+}
+
+template <const decode::LaneSet& S, class W, int kScale = 128, bool kCentred = false, bool kRounding = false>
 PIXMILL_LANE_INLINE Chroma<W> ChromaTerms(typename W::V cb, typename W::V cr) {
     if constexpr (S.chromaBias != 0 && !kCentred) {
         const typename W::V bias = W::Set16(S.chromaBias * kScale);
         cb = W::Sub(cb, bias);
         cr = W::Sub(cr, bias);
     }
+    constexpr int16_t addB = AddConstant<S, kRounding>(S.addB), addR = AddConstant<S, kRounding>(S.addR),
+                      addG = AddConstant<S, kRounding>(S.addG);
+    const auto plus = [](typename W::V v, int16_t k) { return k == 0 ? v : W::Add(v, W::Set16(k)); };
     Chroma<W> c;
-    c.b = W::Add(W::MulHi(cb, W::Set16(Multiplier<kScale, S.kB>())), W::Set16(S.addB));
-    c.r = W::Add(W::MulHi(cr, W::Set16(Multiplier<kScale, S.kR>())), W::Set16(S.addR));
+    c.b = plus(W::MulHi(cb, W::Set16(Multiplier<kScale, S.kB>())), addB);
+    c.r = plus(W::MulHi(cr, W::Set16(Multiplier<kScale, S.kR>())), addR);
     if constexpr (S.green == decode::GreenForm::Subtracted) {
-        c.g = W::Sub(W::Sub(W::Set16(S.addG), W::MulHi(cb, W::Set16(Multiplier<kScale, S.kGb>()))),
+        c.g = W::Sub(W::Sub(W::Set16(addG), W::MulHi(cb, W::Set16(Multiplier<kScale, S.kGb>()))),
                      W::MulHi(cr, W::Set16(Multiplier<kScale, S.kGr>())));
     } else {
-        c.g = W::Add(W::Add(W::MulHi(cb, W::Set16(Multiplier<kScale, -S.kGb>())),
-                            W::MulHi(cr, W::Set16(Multiplier<kScale, -S.kGr>()))),
-                     W::Set16(S.addG));
+        c.g = plus(W::Add(W::MulHi(cb, W::Set16(Multiplier<kScale, -S.kGb>())),
+                          W::MulHi(cr, W::Set16(Multiplier<kScale, -S.kGr>()))),
+                   addG);
     }
     return c;
 }
@@ -281,12 +302,17 @@ PIXMILL_LANE_INLINE typename W::V LumaTerm(typename W::V y) {
     return W::MulHi(y, W::Set16(Multiplier<kScale, S.kY>()));
 }
 
-template <const decode::LaneSet& S, class W>
+// kRounding: the chroma terms are of the rounding form (ChromaTerms).
+template <const decode::LaneSet& S, class W, bool kRounding = false>
 PIXMILL_LANE_INLINE void Pixels(typename W::V luma, const Chroma<W>& c, typename W::V& b, typename W::V& g, typename W::V& r) {
     static_assert(S.shift == 3 || S.shift == 4, "shift of 3 or 4 fraction bits");
-    b = W::template Sra<S.shift>(W::Add(luma, c.b));
-    g = W::template Sra<S.shift>(W::Add(luma, c.g));
-    r = W::template Sra<S.shift>(W::Add(luma, c.r));
+    const auto shifted = [](typename W::V x) {
+        if constexpr (kRounding) return W::MulHiRound(x, W::Set16(1 << (15 - S.shift)));
+        else return W::template Sra<S.shift>(x);
+    };
+    b = shifted(W::Add(luma, c.b));
+    g = shifted(W::Add(luma, c.g));
+    r = shifted(W::Add(luma, c.r));
 }
 
 template <class W, bool kAligned>

@@ -5,16 +5,20 @@
 // width, the last pixel, each run with the arithmetic its tier assigns (the
 // k*Schemes tables below). A block loads exactly its own 2 bytes per pixel
 // and stores exactly its 4 bytes per pixel, so nothing outside a row's 2W
-// source and 4W destination bytes is touched. Rows are never merged into one
-// long row: the run split is per row.
+// source and 4W destination bytes is touched. The run split is per row; rows
+// are merged into one long row only where that changes no split (tiers 4 and
+// 5, contiguous images whose rows lie wholly in the vector run).
 //
 // Tiers 1 to 3 and the 8-pixel UYVY blocks use the shared lane kernel
 // (decode/lane_arithmetic.h) as it stands. Tiers 4 and 5 form the same terms
 // with fewer instructions: each group's two chroma samples stay in one dword
 // so that one multiply-high gives a pair's blue and red products and another
 // its green ones, and samples are scaled by one multiply-add where the set's
-// multipliers allow (Pixels16x256). Their results are the lane arithmetic's,
-// byte for byte.
+// multipliers allow (Pixels16x256). The 32-pixel blocks keep blue and red in
+// that pair form, each pair's two values in its dword, and interleave the
+// bytes with one shuffle and in-lane unpacks (PairBlock32x256), so no
+// duplicating shuffles and no lane-fixing permutes of the results remain.
+// Their results are the lane arithmetic's, byte for byte.
 #include "frame/tier.h"
 
 #include <cstdint>
@@ -325,25 +329,6 @@ inline void Store16(uint8_t* d, V256 b, V256 g, V256 r, V256 alpha8) {
     W256::Store<false>(d + 32, JoinHalves<true>(p0, p1));
 }
 
-// 32 BGRA pixels from two vectors of 16-bit results in natural order, pixels
-// 0..15 (a) and 16..31 (b) (128 bytes). The narrowing packs interleave the
-// 128-bit lanes (pixels 0..7, 16..23 | 8..15, 24..31).
-inline void Store32(uint8_t* d, V256 bA, V256 bB, V256 gA, V256 gB, V256 rA, V256 rB, V256 alpha8) {
-    V256 b = W256::PackUs(bA, bB), g = W256::PackUs(gA, gB), r = W256::PackUs(rA, rB);
-    // A dword permute undoes the interleaving so that the unpacks inside the
-    // lanes come out in pixel order: each lane gets pixels 0..3, 8..11, 16..19,
-    // 24..27 (low lane) and 4..7, 12..15, 20..23, 28..31 (high lane).
-    const V256 order = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
-    b = _mm256_permutevar8x32_epi32(b, order);
-    g = _mm256_permutevar8x32_epi32(g, order);
-    r = _mm256_permutevar8x32_epi32(r, order);
-    const V256 bgLo = W256::Lo8(b, g), bgHi = W256::Hi8(b, g), raLo = W256::Lo8(r, alpha8), raHi = W256::Hi8(r, alpha8);
-    W256::Store<false>(d, W256::Lo16(bgLo, raLo));
-    W256::Store<false>(d + 32, W256::Hi16(bgLo, raLo));
-    W256::Store<false>(d + 64, W256::Lo16(bgHi, raHi));
-    W256::Store<false>(d + 96, W256::Hi16(bgHi, raHi));
-}
-
 // Two 16-bit constants per dword: lo in the even words, hi in the odd ones.
 inline V256 WordPairs(int lo, int hi) { return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(lo)) | uint32_t(hi) << 16)); }
 
@@ -371,7 +356,12 @@ constexpr bool kChromaBy64 = 2 * S.kB <= 32767 && 2 * S.kR <= 32767 && 2 * S.kGb
 // Byte shuffles then copy each pair's terms into the lanes of both of its
 // pixels: the chroma products of a pair are formed once. Results are the
 // 16-bit sums shifted by the set's shift, not yet saturated, in pixel order.
-template <Layout L, const decode::LaneSet& S>
+//
+// kPairForm: instead of b and r in pixel order, two vectors that hold each
+// pair's blue and red in its dword (no duplicating shuffles): b gets
+// luma + terms, words [b0, r1] ([r0, b1] for YVYU), and r gets the luma with
+// the words of each dword exchanged plus the terms, [b1, r0] ([r1, b0]).
+template <Layout L, const decode::LaneSet& S, bool kPairForm = false>
 inline void Pixels16x256(V256 v, V256& b, V256& g, V256& r) {
     constexpr bool lumaOdd = L == Layout::Uyvy;
     constexpr int cScale = kChromaBy64<S> ? 64 : 128;
@@ -380,6 +370,11 @@ inline void Pixels16x256(V256 v, V256& b, V256& g, V256& r) {
         static_assert(S.chromaBias == 128, "half-scale chroma of a centred set");
         const V256 flipped = lane::Flip128<W256>(v);
         c = lumaOdd ? lane::CentredEven64<W256>(flipped) : lane::CentredOdd64<W256>(flipped);
+    } else if constexpr (S.chromaBias == 128) {
+        // (sample - 128) x 128 by one byte multiply-add of the flipped bytes:
+        // 128 times the signed chroma byte plus 0 times the luma byte.
+        const V256 flipped = lane::Flip128<W256>(v);
+        c = W256::MulAddBytes(W256::Set16(lumaOdd ? 0x0080 : 0x8000), flipped);
     } else {
         c = lumaOdd ? lane::ScaledEven<W256>(v) : lane::ScaledOdd<W256>(v);
         if constexpr (S.chromaBias != 0) c = W256::Sub(c, W256::Set16(S.chromaBias * 128));
@@ -402,10 +397,10 @@ inline void Pixels16x256(V256 v, V256& b, V256& g, V256& r) {
     }
     // A common add constant of half an output step is the rounding of a
     // rounding multiply-high by 2^(15 - shift): (x 2^(15 - shift) + 2^14) >> 15
-    // is floor((x + 2^(shift - 1)) / 2^shift), the shifted sum exactly. Used
-    // where the chroma is not formed by multiply-adds, so that the multiply
-    // unit has room for it.
-    constexpr bool roundingShift = oneAdd && S.addB == 1 << (S.shift - 1) && !kChromaBy64<S>;
+    // is floor((x + 2^(shift - 1)) / 2^shift), the shifted sum exactly. It
+    // saves the add and moves the three shifts from the shift unit, which the
+    // shuffles of the stores already keep busy, to the multiplier.
+    constexpr bool roundingShift = oneAdd && S.addB == 1 << (S.shift - 1);
     if constexpr (oneAdd && !roundingShift) luma = W256::Add(luma, W256::Set16(S.addB));
     // Blue and red terms: word Cb holds the blue one, word Cr the red one.
     V256 br = W256::MulHi(c, pair(m * S.kB, m * S.kR));
@@ -426,18 +421,62 @@ inline void Pixels16x256(V256 v, V256& b, V256& g, V256& r) {
         if constexpr (roundingShift) return _mm256_mulhrs_epi16(x, W256::Set16(1 << (15 - S.shift)));
         else return W256::template Sra<S.shift>(x);
     };
-    b = shifted(W256::Add(luma, _mm256_shuffle_epi8(br, cbFirst ? dupLo : dupHi)));
     g = shifted(gt);
-    r = shifted(W256::Add(luma, _mm256_shuffle_epi8(br, cbFirst ? dupHi : dupLo)));
+    if constexpr (kPairForm) {
+        b = shifted(W256::Add(luma, br));
+        r = shifted(W256::Add(SwapWords(luma), br));
+    } else {
+        b = shifted(W256::Add(luma, _mm256_shuffle_epi8(br, cbFirst ? dupLo : dupHi)));
+        r = shifted(W256::Add(luma, _mm256_shuffle_epi8(br, cbFirst ? dupHi : dupLo)));
+    }
 }
 
-// Two 16-pixel blocks, 32 pixels (64 source bytes, 128 destination bytes).
+// The byte shuffle that turns packus(x, y) of the pair form into blue, red
+// byte pairs in pixel order within each 128-bit lane: lane bytes 0..7 hold
+// x's words of the lane's four groups, bytes 8..15 y's.
+template <Layout L>
+struct PairFormShuffle {
+    alignas(32) int8_t v[32];
+    constexpr PairFormShuffle() : v() {
+        for (int half = 0; half < 2; ++half)
+            for (int i = 0; i < 8; ++i) {
+                const int k = i / 2;
+                const bool odd = i % 2 != 0;
+                int blue = 0, red = 0;
+                if constexpr (L != Layout::Yvyu) {  // x = [b0, r1], y = [b1, r0]
+                    blue = odd ? 8 + 2 * k : 2 * k;
+                    red = odd ? 2 * k + 1 : 8 + 2 * k + 1;
+                } else {  // x = [r0, b1], y = [r1, b0]
+                    blue = odd ? 2 * k + 1 : 8 + 2 * k + 1;
+                    red = odd ? 8 + 2 * k : 2 * k;
+                }
+                v[16 * half + 2 * i] = int8_t(blue);
+                v[16 * half + 2 * i + 1] = int8_t(red);
+            }
+    }
+};
+template <Layout L>
+inline constexpr PairFormShuffle<L> kPairFormShuffle{};
+
+// Two 16-pixel blocks in the pair form, 32 pixels (64 source bytes, 128
+// destination bytes). Each block's groups are first put in the order 0, 1, 4,
+// 5 | 2, 3, 6, 7 (a qword permute), so that the in-lane unpacks of the store
+// come out in pixel order. Saturation by the narrowing packs; green of both
+// blocks in one pack, then with alpha.
 template <Layout L, const decode::LaneSet& S>
-inline void Block32x256(const uint8_t* s, uint8_t* d, V256 alpha8) {
-    V256 bA, gA, rA, bB, gB, rB;
-    Pixels16x256<L, S>(W256::Load<false>(s), bA, gA, rA);
-    Pixels16x256<L, S>(W256::Load<false>(s + 32), bB, gB, rB);
-    Store32(d, bA, bB, gA, gB, rA, rB, alpha8);
+inline void PairBlock32x256(const uint8_t* s, uint8_t* d, V256 alpha8) {
+    V256 xA, gA, yA, xB, gB, yB;
+    Pixels16x256<L, S, true>(_mm256_permute4x64_epi64(W256::Load<false>(s), 0xD8), xA, gA, yA);
+    Pixels16x256<L, S, true>(_mm256_permute4x64_epi64(W256::Load<false>(s + 32), 0xD8), xB, gB, yB);
+    const V256 order = _mm256_load_si256(reinterpret_cast<const V256*>(kPairFormShuffle<L>.v));
+    const V256 brA = _mm256_shuffle_epi8(W256::PackUs(xA, yA), order);
+    const V256 brB = _mm256_shuffle_epi8(W256::PackUs(xB, yB), order);
+    const V256 g = W256::PackUs(gA, gB);
+    const V256 gaA = W256::Lo8(g, alpha8), gaB = W256::Hi8(g, alpha8);
+    W256::Store<false>(d, W256::Lo8(brA, gaA));
+    W256::Store<false>(d + 32, W256::Hi8(brA, gaA));
+    W256::Store<false>(d + 64, W256::Lo8(brB, gaB));
+    W256::Store<false>(d + 96, W256::Hi8(brB, gaB));
 }
 
 template <Layout L, const decode::LaneSet& S>
@@ -475,7 +514,7 @@ inline int32_t VectorRun(const uint8_t* s, uint8_t* d, int32_t w, uint8_t alpha)
         // Tiers 4 and 5: 16-pixel blocks (two per loop step while 32 pixels
         // remain), then one of 8.
         const V256 alpha8 = W256::Set8(alpha);
-        for (; x + 32 <= w; x += 32) Block32x256<L, *S.lane>(s + 2 * x, d + 4 * x, alpha8);
+        for (; x + 32 <= w; x += 32) PairBlock32x256<L, *S.lane>(s + 2 * x, d + 4 * x, alpha8);
         if (x + 16 <= w) {
             Block16x256<L, *S.lane>(s + 2 * x, d + 4 * x, alpha8);
             x += 16;
@@ -487,7 +526,7 @@ inline int32_t VectorRun(const uint8_t* s, uint8_t* d, int32_t w, uint8_t alpha)
     } else if constexpr (L != Layout::Uyvy && S.block == 32 && S.lastBlock == 16) {
         // Tiers 4 and 5: 32-pixel blocks, then one of 16.
         const V256 alpha8 = W256::Set8(alpha);
-        for (; x + 32 <= w; x += 32) Block32x256<L, *S.lane>(s + 2 * x, d + 4 * x, alpha8);
+        for (; x + 32 <= w; x += 32) PairBlock32x256<L, *S.lane>(s + 2 * x, d + 4 * x, alpha8);
         if (x + 16 <= w) {
             Block16x256<L, *S.lane>(s + 2 * x, d + 4 * x, alpha8);
             x += 16;
@@ -513,6 +552,22 @@ Status ConvertImage(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t d
     if (size.width < 1 || size.height < 1) return StatusSizeError;
     if (L == Layout::Yuy2 && kTier <= 3 && size.width == 1) return StatusSizeError;
     const int32_t w = size.width;
+    if constexpr (kTier >= 4) {
+        // Tiers 4 and 5: a contiguous image whose rows lie wholly in the
+        // vector run (16 x k pixels; UYVY 8 x k) is converted as one long
+        // row, in chunks of whole rows: every pixel gets the vector run's
+        // arithmetic either way, so the bytes are the same, and short rows
+        // lose their per-row start-up.
+        constexpr int32_t unit = L == Layout::Uyvy ? 8 : 16;
+        if (w % unit == 0 && int64_t(srcStep) == 2 * int64_t(w) && int64_t(dstStep) == 4 * int64_t(w)) {
+            const int64_t chunkRows = w >= (1 << 26) ? 1 : (1 << 26) / w;
+            for (int64_t y = 0; y < size.height; y += chunkRows) {
+                const int64_t rows = size.height - y < chunkRows ? size.height - y : chunkRows;
+                ConvertRow<L, false>(src + y * srcStep, dst + y * dstStep, int32_t(rows * w), alpha);
+            }
+            return StatusOk;
+        }
+    }
     // UYVY in tiers 0 to 3: aligned 16-byte accesses when every row start is
     // a multiple of 16.
     if (L == Layout::Uyvy && kTier <= 3 && Aligned16(src) && Aligned16(dst) && (srcStep & 15) == 0 &&

@@ -79,26 +79,63 @@ PIXMILL_LANE_INLINE void WideLumaRow(const uint8_t* y, uint8_t* d, const lane::C
     using lane::W256;
     const __m256i bytes = W256::StoreOrder(W256::Load<false>(y));
     __m256i bLo, gLo, rLo, bHi, gHi, rHi;
-    lane::Pixels<S, W256>(lane::LumaTerm<S, W256>(lane::ScaledLo<W256>(bytes)), lo, bLo, gLo, rLo);
-    lane::Pixels<S, W256>(lane::LumaTerm<S, W256>(lane::ScaledHi<W256>(bytes)), hi, bHi, gHi, rHi);
+    lane::Pixels<S, W256, true>(lane::LumaTerm<S, W256>(lane::ScaledLo<W256>(bytes)), lo, bLo, gLo, rLo);
+    lane::Pixels<S, W256, true>(lane::LumaTerm<S, W256>(lane::ScaledHi<W256>(bytes)), hi, bHi, gHi, rHi);
     lane::StoreBgraOrdered<W256, false>(d, bLo, bHi, gLo, gHi, rLo, rHi, alpha8);
 }
 
 // Sixteen pairs of both rows in 256-bit registers: 32 luma bytes of each row,
-// 16 Cb and 16 Cr bytes. The same per-lane arithmetic as the 128-bit runs.
+// 16 Cb and 16 Cr bytes. The same per-lane arithmetic as the 128-bit runs, in
+// the rounding form (lane_arithmetic.h): the shifts by a rounding
+// multiply-high, the same bytes.
 template <const LaneSet& S>
-PIXMILL_LANE_INLINE void WideRun(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow, uint8_t* d0,
-                    uint8_t* d1, __m256i alpha8) {
+PIXMILL_LANE_INLINE lane::Chroma<lane::W256> WideTerms(const uint8_t* cbRow, const uint8_t* crRow) {
     using lane::W256;
     // Luma bytes and chroma samples in store order (lane_arithmetic.h).
     const __m256i cb = W256::StoreOrder(
         _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cbRow))), 7));
     const __m256i cr = W256::StoreOrder(
         _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(crRow))), 7));
-    const lane::Chroma<W256> terms = lane::ChromaTerms<S, W256>(cb, cr);
-    const lane::Chroma<W256> lo = lane::DupLo(terms), hi = lane::DupHi(terms);
+    return lane::ChromaTerms<S, W256, 128, false, true>(cb, cr);
+}
+
+template <const LaneSet& S>
+PIXMILL_LANE_INLINE void WideRun(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow, uint8_t* d0,
+                    uint8_t* d1, __m256i alpha8) {
+    const lane::Chroma<lane::W256> terms = WideTerms<S>(cbRow, crRow);
+    const lane::Chroma<lane::W256> lo = lane::DupLo(terms), hi = lane::DupHi(terms);
     WideLumaRow<S>(y0, d0, lo, hi, alpha8);
     WideLumaRow<S>(y1, d1, lo, hi, alpha8);
+}
+#endif
+
+#if PIXMILL_TIER >= 4
+// Whether the two destination rows of a row pair (8 x pairs bytes each) are
+// disjoint, so that the order in which they are written cannot matter.
+inline bool RowsApart(const uint8_t* d0, const uint8_t* d1, int64_t pairs) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(d0), b = reinterpret_cast<uintptr_t>(d1);
+    return (a < b ? b - a : a - b) >= uint64_t(8 * pairs);
+}
+
+// Large images (beyond the caches) convert markedly faster when each
+// destination row of a row pair is written in one ascending sweep, the first
+// row and then the second, than with the two rows alternating run by run; the
+// chroma terms are then formed once per row (the same terms, so the same
+// bytes). Calls whose destination reaches kRowWiseBytes take this order; only
+// for disjoint destination rows (RowsApart). Returns the pairs done.
+template <const LaneSet& S>
+PIXMILL_LANE_INLINE int64_t WideRowWise(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow,
+                                        uint8_t* d0, uint8_t* d1, int64_t n, __m256i alpha8) {
+    int64_t j = 0;
+    for (int row = 0; row < 2; ++row) {
+        const uint8_t* y = row == 0 ? y0 : y1;
+        uint8_t* d = row == 0 ? d0 : d1;
+        for (j = 0; j + 16 <= n; j += 16) {
+            const lane::Chroma<lane::W256> terms = WideTerms<S>(cbRow + j, crRow + j);
+            WideLumaRow<S>(y + 2 * j, d + 8 * j, lane::DupLo(terms), lane::DupHi(terms), alpha8);
+        }
+    }
+    return j;
 }
 #endif
 
@@ -151,10 +188,15 @@ inline void ScalarPairs(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbR
     }
 }
 
-// The row-pair converter of the tier (kAligned only matters in tiers 1..5).
+// Destination size from which a call writes the rows of a row pair one after
+// the other (tiers 4 and 5, WideRowWise).
+constexpr int64_t kRowWiseBytes = int64_t(16) << 20;
+
+// The row-pair converter of the tier (kAligned only matters in tiers 1..5;
+// rowWise: the call's destination is large, tiers 4 and 5).
 template <bool kAligned>
 void RowPair(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow, uint8_t* d0,
-             uint8_t* d1, int32_t pairs, uint8_t alpha) {
+             uint8_t* d1, int32_t pairs, uint8_t alpha, [[maybe_unused]] bool rowWise = false) {
     const int64_t n = pairs;
     const __m128i alpha8 = W128::Set8(alpha);
     int64_t j = 0;
@@ -162,8 +204,12 @@ void RowPair(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const u
 #if PIXMILL_TIER >= 4
     if constexpr (kPlan.wideRuns) {
         const __m256i alpha32 = _mm256_set1_epi8(char(alpha));
-        for (; j + 16 <= n; j += 16)
-            WideRun<S>(y0 + 2 * j, y1 + 2 * j, cbRow + j, crRow + j, d0 + 8 * j, d1 + 8 * j, alpha32);
+        if (rowWise && RowsApart(d0, d1, n)) {
+            j = WideRowWise<S>(y0, y1, cbRow, crRow, d0, d1, n, alpha32);
+        } else {
+            for (; j + 16 <= n; j += 16)
+                WideRun<S>(y0 + 2 * j, y1 + 2 * j, cbRow + j, crRow + j, d0 + 8 * j, d1 + 8 * j, alpha32);
+        }
     }
 #endif
     if constexpr (kPlan.runsOf8) {
@@ -203,6 +249,7 @@ Status YCbCr420ToBgra(const uint8_t* const* srcPlanes, const int32_t* srcSteps, 
     const int32_t lumaStep = srcSteps[0], cbStep = srcSteps[1], crStep = srcSteps[2];
     const int32_t pairs = size.width >> 1;
     const int64_t rowPairs = size.height >> 1;
+    const bool rowWise = 16 * int64_t(pairs) * rowPairs >= kRowWiseBytes;
     for (int64_t i = 0; i < rowPairs; ++i) {
         const uint8_t* y0 = srcPlanes[0] + 2 * i * lumaStep;
         const uint8_t* y1 = y0 + lumaStep;
@@ -211,9 +258,9 @@ Status YCbCr420ToBgra(const uint8_t* const* srcPlanes, const int32_t* srcSteps, 
         uint8_t* d0 = dst + 2 * i * dstStep;
         uint8_t* d1 = d0 + dstStep;
         if (kTier >= 1 && Aligned16(y0) && Aligned16(y1) && Aligned16(d0) && Aligned16(d1))
-            RowPair<true>(y0, y1, cbRow, crRow, d0, d1, pairs, alpha);
+            RowPair<true>(y0, y1, cbRow, crRow, d0, d1, pairs, alpha, rowWise);
         else
-            RowPair<false>(y0, y1, cbRow, crRow, d0, d1, pairs, alpha);
+            RowPair<false>(y0, y1, cbRow, crRow, d0, d1, pairs, alpha, rowWise);
     }
     return ((size.width | size.height) & 1) ? StatusOddSize : StatusOk;
 }

@@ -64,6 +64,10 @@ inline int CbOf(const uint8_t* pair) { return O == PairOrder::CbCr ? pair[0] : p
 template <PairOrder O>
 inline int CrOf(const uint8_t* pair) { return O == PairOrder::CbCr ? pair[1] : pair[0]; }
 
+// Destination size from which a call writes the rows of a row pair one after
+// the other (tiers 4 and 5, RowWiseRuns).
+constexpr int64_t kRowWiseBytes = int64_t(16) << 20;
+
 // ---- scalar pairs ---------------------------------------------------------------
 
 // Pairs [j, n) with TableArithmetic and TableSetA.
@@ -108,6 +112,16 @@ inline void LanePairs(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, ui
 
 // ---- vector runs ------------------------------------------------------------------
 
+// The 256-bit runs take the rounding form of the lane kernel (the shift by a
+// rounding multiply-high, lane_arithmetic.h): the same bytes, with the shifts
+// moved from the shift unit to the multiplier.
+template <class W>
+constexpr bool kRounding = false;
+#if PIXMILL_TIER >= 4
+template <>
+constexpr bool kRounding<lane::W256> = true;
+#endif
+
 // The chroma terms of a vector of pairs. Samples are scaled by 64 with byte
 // multiply-adds (the kernel then doubles its multipliers; the terms are the
 // same as from samples x 128); a set with chroma bias 128 takes the bias off
@@ -119,8 +133,8 @@ PIXMILL_LANE_INLINE lane::Chroma<W> PairTerms(typename W::V pairs) {
     const typename W::V v = kCentred ? lane::Flip128<W>(pairs) : pairs;
     const typename W::V even = kCentred ? lane::CentredEven64<W>(v) : lane::Even64<W>(v);
     const typename W::V odd = kCentred ? lane::CentredOdd64<W>(v) : lane::Odd64<W>(v);
-    return O == PairOrder::CbCr ? lane::ChromaTerms<S, W, 64, kCentred>(even, odd)
-                                : lane::ChromaTerms<S, W, 64, kCentred>(odd, even);
+    return O == PairOrder::CbCr ? lane::ChromaTerms<S, W, 64, kCentred, kRounding<W>>(even, odd)
+                                : lane::ChromaTerms<S, W, 64, kCentred, kRounding<W>>(odd, even);
 }
 
 // The Y terms of bytes 0..7 (kHigh false) or 8..15 of every 128-bit half: a
@@ -143,8 +157,8 @@ PIXMILL_LANE_INLINE void LumaRow(const uint8_t* y, uint8_t* d, const lane::Chrom
     using V = typename W::V;
     const V bytes = W::StoreOrder(W::template Load<false>(y));
     V bLo, gLo, rLo, bHi, gHi, rHi;
-    lane::Pixels<S, W>(LumaTerms<S, W, false>(bytes), lo, bLo, gLo, rLo);
-    lane::Pixels<S, W>(LumaTerms<S, W, true>(bytes), hi, bHi, gHi, rHi);
+    lane::Pixels<S, W, kRounding<W>>(LumaTerms<S, W, false>(bytes), lo, bLo, gLo, rLo);
+    lane::Pixels<S, W, kRounding<W>>(LumaTerms<S, W, true>(bytes), hi, bHi, gHi, rHi);
     lane::StoreBgraOrdered<W, false>(d, bLo, bHi, gLo, gHi, rLo, rHi, alpha8);
 }
 
@@ -159,6 +173,37 @@ PIXMILL_LANE_INLINE void Run(const uint8_t* y0, const uint8_t* y1, const uint8_t
     LumaRow<S, W>(y0, d0, lo, hi, alpha8);
     LumaRow<S, W>(y1, d1, lo, hi, alpha8);
 }
+
+#if PIXMILL_TIER >= 4
+// Whether the two destination rows of a row pair (8 x pairs bytes each) are
+// disjoint, so that the order in which they are written cannot matter.
+inline bool RowsApart(const uint8_t* d0, const uint8_t* d1, int64_t pairs) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(d0), b = reinterpret_cast<uintptr_t>(d1);
+    return (a < b ? b - a : a - b) >= uint64_t(8 * pairs);
+}
+
+// Large images (beyond the caches) convert markedly faster when each
+// destination row of a row pair is written in one ascending sweep, the first
+// row and then the second, than with the two rows alternating run by run; the
+// chroma terms are then formed once per row (the same terms, so the same
+// bytes). Calls whose destination reaches kRowWiseBytes take this order; only
+// for disjoint destination rows (RowsApart). Returns the pairs done.
+template <const LaneSet& S, PairOrder O>
+PIXMILL_LANE_INLINE int64_t RowWiseRuns(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, uint8_t* d0,
+                                        uint8_t* d1, int64_t m, __m256i alpha32) {
+    using lane::W256;
+    int64_t j = 0;
+    for (int row = 0; row < 2; ++row) {
+        const uint8_t* y = row == 0 ? y0 : y1;
+        uint8_t* d = row == 0 ? d0 : d1;
+        for (j = 0; j + 16 <= m; j += 16) {
+            const lane::Chroma<W256> terms = PairTerms<S, O, W256>(W256::StoreOrder(W256::Load<false>(c + 2 * j)));
+            LumaRow<S, W256>(y + 2 * j, d + 8 * j, lane::DupLo(terms), lane::DupHi(terms), alpha32);
+        }
+    }
+    return j;
+}
+#endif
 
 // Four pairs of both rows in 128-bit registers: 8 luma bytes per row, 8
 // chroma bytes.
@@ -178,9 +223,10 @@ PIXMILL_LANE_INLINE void HalfRun(const uint8_t* y0, const uint8_t* y1, const uin
 
 // ---- row pairs --------------------------------------------------------------------
 
+// rowWise: the call's destination is large (tiers 4 and 5, RowWiseRuns).
 template <PairOrder O>
 inline void RowPairBody(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, uint8_t* d0, uint8_t* d1, int64_t n,
-                        uint8_t alpha) {
+                        uint8_t alpha, [[maybe_unused]] bool rowWise = false) {
     constexpr const Plan& plan = kPlan<O>;
     if constexpr (plan.scheme == Scheme::Table) {
         TablePairs<O>(y0, y1, c, d0, d1, 0, n, alpha);
@@ -204,8 +250,12 @@ inline void RowPairBody(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, 
         const int64_t m = n & ~int64_t(7);
         const __m256i alpha32 = lane::W256::Set8(alpha);
         int64_t j = 0;
-        for (; j + 16 <= m; j += 16)
-            Run<S, O, lane::W256>(y0 + 2 * j, y1 + 2 * j, c + 2 * j, d0 + 8 * j, d1 + 8 * j, alpha32);
+        if (rowWise && RowsApart(d0, d1, n)) {
+            j = RowWiseRuns<S, O>(y0, y1, c, d0, d1, m, alpha32);
+        } else {
+            for (; j + 16 <= m; j += 16)
+                Run<S, O, lane::W256>(y0 + 2 * j, y1 + 2 * j, c + 2 * j, d0 + 8 * j, d1 + 8 * j, alpha32);
+        }
         if (j < m) {
             Run<S, O, W128>(y0 + 2 * j, y1 + 2 * j, c + 2 * j, d0 + 8 * j, d1 + 8 * j, W128::Set8(alpha));
             j += 8;
@@ -230,6 +280,7 @@ Status Convert(const uint8_t* srcLuma, int32_t lumaStep, const uint8_t* srcChrom
                int32_t dstStep, ImageSize size, uint8_t alpha) {
     const int32_t pairs = size.width >> 1;
     const int64_t rowPairs = size.height >> 1;
+    [[maybe_unused]] const bool rowWise = 16 * int64_t(pairs) * rowPairs >= kRowWiseBytes;
     for (int64_t i = 0; i < rowPairs; ++i) {
         const uint8_t* y0 = srcLuma + 2 * i * lumaStep;
         const uint8_t* y1 = y0 + lumaStep;
@@ -240,7 +291,7 @@ Status Convert(const uint8_t* srcLuma, int32_t lumaStep, const uint8_t* srcChrom
             if constexpr (O == PairOrder::CbCr) Nv12RowPair(y0, y1, c, d0, d1, pairs, alpha);
             else Nv21RowPair(y0, y1, c, d0, d1, pairs, alpha);
         } else {
-            RowPairBody<O>(y0, y1, c, d0, d1, pairs, alpha);
+            RowPairBody<O>(y0, y1, c, d0, d1, pairs, alpha, rowWise);
         }
     }
     return ((size.width | size.height) & 1) ? StatusOddSize : StatusOk;

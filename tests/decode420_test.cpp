@@ -142,6 +142,24 @@ TEST_P(Decode420, SemiPlanarMatchesModel) {
                 for (Place place : {Place::End, Place::Start}) CheckSemiPlanar(nv21, sz, l, place, 0, seed++);
 }
 
+// Long rows, and a call whose destination is large enough (16 MiB) for the
+// wide runs to write the two rows of a row pair one after the other, with the
+// run of 8 and the table pairs after them; a zero destination step keeps the
+// alternating order.
+TEST_P(Decode420, LongRowsAndLargeImagesMatchModel) {
+    uint32_t seed = 500;
+    for (const Layout& l : kLayouts)
+        for (int width : {2090, 4177}) {
+            CheckSemiPlanar(false, {width, 4}, l, Place::End, 0, seed++);
+            CheckPlanar({width, 3}, l, Place::Start, 0, seed++);
+        }
+    for (int k : {0, 5, 6}) {
+        const Layout& l = kLayouts[k];  // tight, zero destination step, mixed (negative destination step)
+        CheckSemiPlanar(true, {4177, 1011}, l, Place::Start, 0, seed++);
+        CheckPlanar({4177, 1010}, l, Place::End, 0, seed++);
+    }
+}
+
 TEST_P(Decode420, SemiPlanarAnyAlignment) {
     uint32_t seed = 99;
     for (bool nv21 : {false, true})

@@ -138,6 +138,15 @@ TEST_P(Packed422, LargeRowsMatchModel) {
         for (int width : {255, 1001}) RunCase(ordinal, width, 2, kLayouts[0], Place::End, 0, 0, 0xFF);
 }
 
+// Contiguous images of several rows: rows that lie wholly in the vector run
+// may be converted as one long row, rows that end in pairs or an odd pixel
+// keep their own split (widths 24 and 40 of YUY2 and YVYU, 33 of all three).
+TEST_P(Packed422, ContiguousImagesMatchModel) {
+    for (int ordinal : {kYvyu, kYuy2, kUyvy})
+        for (int width : {8, 16, 24, 33, 40, 48, 64, 1024})
+            for (int height : {1, 3, 7}) RunCase(ordinal, width, height, kLayouts[0], Place::End, 0, 0, 0x55);
+}
+
 // The worked rows: pixel values given per tier group.
 TEST_P(Packed422, WorkedRows) {
     struct Case {
