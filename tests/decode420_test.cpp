@@ -22,8 +22,13 @@ PIXMILL_DECLARE_ROW_PAIR(tier2)
 PIXMILL_DECLARE_ROW_PAIR(tier3)
 PIXMILL_DECLARE_ROW_PAIR(tier4)
 PIXMILL_DECLARE_ROW_PAIR(tier5)
-PIXMILL_DECLARE_ROW_PAIR(tier5emu)
 #undef PIXMILL_DECLARE_ROW_PAIR
+// The emulated tier 5 exists only when the build has the emulation.
+namespace tier5emu {
+__attribute__((weak)) void YCbCr420RowPair(bool aligned, const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow,
+                                           const uint8_t* crRow, uint8_t* d0, uint8_t* d1, int32_t pairs,
+                                           uint8_t alpha);
+}
 }  // namespace pixmill
 
 namespace pixmill::test {
@@ -192,6 +197,7 @@ TEST_P(Decode420, PlanarConvertersAgree) {
     RowPairFn* const fns[] = {tier0::YCbCr420RowPair, tier1::YCbCr420RowPair, tier2::YCbCr420RowPair,
                               tier3::YCbCr420RowPair, tier4::YCbCr420RowPair, tier5::YCbCr420RowPair};
     RowPairFn* fn = GetParam().emulated ? tier5emu::YCbCr420RowPair : fns[tier()];
+    if (fn == nullptr) GTEST_SKIP() << "the emulated tier 5 is not built";
     Rng rng(5);
     alignas(64) uint8_t y[2][96], c[2][48], a[2][384], u[2][384];
     for (int pairs = 1; pairs <= 40; ++pairs) {
