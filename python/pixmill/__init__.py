@@ -298,13 +298,15 @@ def _threads(threads):
 
 def _bands(threads, h, unit, body):
     """Runs body(r0, r1) over bands of rows [r0, r1) that start at multiples
-    of unit, the first band on the calling thread. Returns the first error
-    status, else 35 if any band returned it, else 0."""
-    units = (h + unit - 1) // unit
+    of unit, the first band on the calling thread. The odd last row of a
+    4:2:0 image stays with the row pair before it (a band of one row would be
+    below the minimum size of some exports). Returns the first error status,
+    else 35 if any band returned it, else 0."""
+    units = max(1, h // unit)
     n = min(_threads(threads), units)
     if n == 1:
         return body(0, h)
-    edges = [min(h, unit * (units * i // n)) for i in range(n + 1)]
+    edges = [unit * (units * i // n) for i in range(n)] + [h]
     pool = _executor(n - 1)
     futures = [pool.submit(body, edges[i], edges[i + 1]) for i in range(1, n)]
     statuses = [body(edges[0], edges[1])] + [f.result() for f in futures]
