@@ -154,6 +154,26 @@ def _writable(a, name):
 
 def _image(a, name, k):
     """A non-empty image of k bytes a pixel: (h, w) for k 1, (h, w, k) otherwise. Returns (h, w, step)."""
+    # The common case first, in as few steps as possible: an ndarray of
+    # bytes, more than one row, adjacent pixels.
+    if a.__class__ is _nd and a.dtype is _U8:
+        try:
+            if k == 1:
+                h, w = a.shape
+                step, c = a.strides
+                if c == 1 and h > 1 and 0 < w < _I32 and h < _I32 and -_I32 <= step < _I32:
+                    return h, w, step
+            else:
+                h, w, e = a.shape
+                step, c, b = a.strides
+                if e == k and b == 1 and c == k and h > 1 and 0 < w < _I32 and h < _I32 and -_I32 <= step < _I32:
+                    return h, w, step
+        except ValueError:
+            pass
+    return _image_checked(a, name, k)
+
+
+def _image_checked(a, name, k):
     if not isinstance(a, _nd) or a.dtype is not _U8:
         _u8(a, name)
     shape = a.shape
@@ -186,6 +206,8 @@ def _image(a, name, k):
 def _out(out, name, k, h, w):
     """A destination image of exactly h x w pixels of k bytes. Returns its step."""
     oh, ow, step = _image(out, name, k)
+    if oh == h and ow == w and out.flags.writeable:
+        return step
     if oh != h or ow != w:
         want = (h, w) if k == 1 else (h, w, k)
         raise ValueError("%s: shape %s does not match the source, expected %s" % (name, out.shape, want))
@@ -198,6 +220,12 @@ def _chroma(a, name, h, w, pairs, dst=False):
     """A 4:2:0 chroma plane of an h x w frame: (h/2, w/2) samples, or for
     pairs (NV12/NV21) (h/2, w) bytes or (h/2, w/2, 2). Odd sizes take the
     rounded-down or the rounded-up count. Returns (step, row bytes)."""
+    if a.__class__ is _nd and a.dtype is _U8 and a.ndim == 2 and (not dst or a.flags.writeable):
+        ch, nbytes = a.shape
+        step, c = a.strides
+        if c == 1 and ch > 1 and ch == h >> 1 and -_I32 <= step < _I32 and (
+                (w & ~1) <= nbytes <= ((w + 1) & ~1) if pairs else nbytes == w >> 1):
+            return step, nbytes
     _u8(a, name)
     shape = a.shape
     strides = a.strides
@@ -296,14 +324,19 @@ def _threads(threads):
     return threads
 
 
-def _bands(threads, h, unit, body):
+# Below this many bytes of the largest image a band costs more to hand to a
+# thread than it takes to convert.
+_BAND_BYTES = 1 << 18
+
+
+def _bands(threads, h, unit, body, row_bytes):
     """Runs body(r0, r1) over bands of rows [r0, r1) that start at multiples
     of unit, the first band on the calling thread. The odd last row of a
     4:2:0 image stays with the row pair before it (a band of one row would be
     below the minimum size of some exports). Returns the first error status,
     else 35 if any band returned it, else 0."""
     units = max(1, h // unit)
-    n = min(_threads(threads), units)
+    n = min(_threads(threads), units, max(1, h * row_bytes // _BAND_BYTES))
     if n == 1:
         return body(0, h)
     edges = [unit * (units * i // n) for i in range(n)] + [h]
@@ -334,7 +367,7 @@ def _simple(fn, function, src, kin, out, kout, threads, extra=(), offset=0, init
 
         def body(r0, r1):
             return fn(_vp(a_s + r0 * ss), ss, _vp(a_d + r0 * ds), ds, _u64((r1 - r0) << 32 | w), *extra)
-        st = _bands(threads, h, 1, body)
+        st = _bands(threads, h, 1, body, w * max(kin, kout))
     if st:
         _status(st, function, 4)
     return out
@@ -435,7 +468,7 @@ def set_pixels32(value, out=None, *, shape=None, threads=None):
     else:
         a_d = _addr(out)
         st = _bands(threads, h, 1, lambda r0, r1: _SetPixels32(value, _vp(a_d + r0 * ds), ds,
-                                                                _u64((r1 - r0) << 32 | w)))
+                                                                _u64((r1 - r0) << 32 | w)), 4 * w)
     if st:
         _status(st, "set_pixels32")
     return out
@@ -510,13 +543,16 @@ def split_planes4(src, out=None, *, threads=None):
         addrs, ds = (base, base + n, base + 2 * n, base + 3 * n), w
     else:
         addrs, ds = _plane_set(out, "out", h, w, True)
-    a_s = _addr(src)
+    if threads is None or threads == 1:
+        st = _SplitPlanes4(_ptr(src), ss, _pack4p(*addrs), ds, _u64(h << 32 | w))
+    else:
+        a_s = _addr(src)
 
-    def body(r0, r1):
-        d = r0 * ds
-        return _SplitPlanes4(_vp(a_s + r0 * ss), ss, _pack4p(*(a + d for a in addrs)), ds,
-                             _u64((r1 - r0) << 32 | w))
-    st = body(0, h) if threads is None or threads == 1 else _bands(threads, h, 1, body)
+        def body(r0, r1):
+            d = r0 * ds
+            return _SplitPlanes4(_vp(a_s + r0 * ss), ss, _pack4p(*(a + d for a in addrs)), ds,
+                                 _u64((r1 - r0) << 32 | w))
+        st = _bands(threads, h, 1, body, 4 * w)
     if st:
         _status(st, "split_planes4")
     return out
@@ -532,13 +568,16 @@ def merge_planes4(planes, out=None, *, threads=None):
         ds = 4 * w
     else:
         ds = _out(out, "out", 4, h, w)
-    a_d = _addr(out)
+    if threads is None or threads == 1:
+        st = _MergePlanes4(_pack4p(*addrs), ss, _ptr(out), ds, _u64(h << 32 | w))
+    else:
+        a_d = _addr(out)
 
-    def body(r0, r1):
-        s = r0 * ss
-        return _MergePlanes4(_pack4p(*(a + s for a in addrs)), ss, _vp(a_d + r0 * ds), ds,
-                             _u64((r1 - r0) << 32 | w))
-    st = body(0, h) if threads is None or threads == 1 else _bands(threads, h, 1, body)
+        def body(r0, r1):
+            s = r0 * ss
+            return _MergePlanes4(_pack4p(*(a + s for a in addrs)), ss, _vp(a_d + r0 * ds), ds,
+                                 _u64((r1 - r0) << 32 | w))
+        st = _bands(threads, h, 1, body, 4 * w)
     if st:
         _status(st, "merge_planes4")
     return out
@@ -583,17 +622,19 @@ def _encode420(fn, function, src, out, threads):
             raise ValueError("out: expected three planes (Y, Cb, Cr), not %d" % len(out))
         steps = (_out(out[0], "out[0]", 1, h, w), _chroma(out[1], "out[1]", h, w, False, True)[0],
                  _chroma(out[2], "out[2]", h, w, False, True)[0])
-    addrs = tuple(_addr(p) for p in out)
-    steps_packed = _pack3i(*steps)
-    ys = steps[0]
+    a_y, a_b, a_r = _addr(out[0]), _addr(out[1]), _addr(out[2])
+    ys, bs, rs = steps
+    steps_packed = _pack3i(ys, bs, rs)
+    if threads is None or threads == 1:
+        st = fn(_ptr(src), ss, _pack3p(a_y, a_b, a_r), steps_packed, _u64(h << 32 | w))
+    else:
+        a_s = _addr(src)
 
-    def body(r0, r1):
-        c = r0 >> 1
-        return fn(_vp(a_s + r0 * ss), ss,
-                  _pack3p(addrs[0] + r0 * ys, addrs[1] + c * steps[1], addrs[2] + c * steps[2]),
-                  steps_packed, _u64((r1 - r0) << 32 | w))
-    a_s = _addr(src)
-    st = body(0, h) if threads is None or threads == 1 else _bands(threads, h, 2, body)
+        def body(r0, r1):
+            c = r0 >> 1
+            return fn(_vp(a_s + r0 * ss), ss, _pack3p(a_y + r0 * ys, a_b + c * bs, a_r + c * rs), steps_packed,
+                      _u64((r1 - r0) << 32 | w))
+        st = _bands(threads, h, 2, body, 4 * w)
     if st:
         _status(st, function, 4)
     return out
@@ -651,12 +692,15 @@ def bgra_to_nv12(src, out=None, *, planes=False, threads=None):
         ys = _out(y, "out[0]", 1, h, w)
         cs = _chroma(uv, "out[1]", h, w, True, True)[0]
         a_y, a_c = _addr(y), _addr(uv)
-    a_s = _addr(src)
+    if threads is None or threads == 1:
+        st = _BgraToNv12(_ptr(src), ss, _vp(a_y), ys, _vp(a_c), cs, _u64(h << 32 | w))
+    else:
+        a_s = _addr(src)
 
-    def body(r0, r1):
-        return _BgraToNv12(_vp(a_s + r0 * ss), ss, _vp(a_y + r0 * ys), ys, _vp(a_c + (r0 >> 1) * cs), cs,
-                           _u64((r1 - r0) << 32 | w))
-    st = body(0, h) if threads is None or threads == 1 else _bands(threads, h, 2, body)
+        def body(r0, r1):
+            return _BgraToNv12(_vp(a_s + r0 * ss), ss, _vp(a_y + r0 * ys), ys, _vp(a_c + (r0 >> 1) * cs), cs,
+                               _u64((r1 - r0) << 32 | w))
+        st = _bands(threads, h, 2, body, 4 * w)
     if st:
         _status(st, "bgra_to_nv12")
     return out
@@ -681,23 +725,27 @@ def _semi_planar(fn, function, src, uv, alpha, out, threads):
             raise ValueError("src: %d rows is not a frame of h * 3 / 2 rows (pass the chroma as uv=)" % fh)
         h = fh // 3 * 2
         cs = ys
-        a_y = _addr(src)
-        a_c = a_y + h * ys
+        p_y = _ptr(src)
+        p_c = _vp(p_y.value + h * ys)
     else:
         h, w, ys = _image(src, "src", 1)
         cs = _chroma(uv, "uv", h, w, True)[0]
-        a_y = _addr(src)
-        a_c = _addr(uv)
-    out, ds = _dst420(out, h, w)
-    if threads is None or threads == 1:
-        st = fn(_vp(a_y), ys, _vp(a_c), cs, _ptr(out), ds, _u64(h << 32 | w), alpha)
+        p_y = _ptr(src)
+        p_c = _ptr(uv)
+    if out is None:
+        out = (_zeros if (h | w) & 1 else _empty)((h, w, 4), _U8)
+        ds = 4 * w
     else:
-        a_d = _addr(out)
+        ds = _out(out, "out", 4, h, w)
+    if threads is None or threads == 1:
+        st = fn(p_y, ys, p_c, cs, _ptr(out), ds, _u64(h << 32 | w), alpha)
+    else:
+        a_y, a_c, a_d = p_y.value, p_c.value, _addr(out)
 
         def body(r0, r1):
             return fn(_vp(a_y + r0 * ys), ys, _vp(a_c + (r0 >> 1) * cs), cs, _vp(a_d + r0 * ds), ds,
                       _u64((r1 - r0) << 32 | w), alpha)
-        st = _bands(threads, h, 2, body)
+        st = _bands(threads, h, 2, body, 4 * w)
     if st:
         _status(st, function, 4)
     return out
@@ -743,13 +791,16 @@ def ycbcr420_to_bgra(src, cb=None, cr=None, alpha=255, out=None, *, threads=None
         a_y, a_b, a_r = _addr(src), _addr(cb), _addr(cr)
     out, ds = _dst420(out, h, w)
     steps = _pack3i(ys, bs, rs)
-    a_d = _addr(out)
+    if threads is None or threads == 1:
+        st = _YCbCr420ToBgra(_pack3p(a_y, a_b, a_r), steps, _ptr(out), ds, _u64(h << 32 | w), alpha)
+    else:
+        a_d = _addr(out)
 
-    def body(r0, r1):
-        c = r0 >> 1
-        return _YCbCr420ToBgra(_pack3p(a_y + r0 * ys, a_b + c * bs, a_r + c * rs), steps, _vp(a_d + r0 * ds), ds,
-                               _u64((r1 - r0) << 32 | w), alpha)
-    st = body(0, h) if threads is None or threads == 1 else _bands(threads, h, 2, body)
+        def body(r0, r1):
+            c = r0 >> 1
+            return _YCbCr420ToBgra(_pack3p(a_y + r0 * ys, a_b + c * bs, a_r + c * rs), steps, _vp(a_d + r0 * ds),
+                                   ds, _u64((r1 - r0) << 32 | w), alpha)
+        st = _bands(threads, h, 2, body, 4 * w)
     if st:
         _status(st, "ycbcr420_to_bgra")
     return out

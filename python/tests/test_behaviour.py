@@ -149,9 +149,13 @@ THREADED = [
 
 @pytest.mark.filterwarnings("ignore::pixmill.OddSizeWarning")
 @pytest.mark.parametrize("name, call", THREADED, ids=[c[0] for c in THREADED])
-def test_threads_identical_to_one_call(name, call):
+def test_threads_identical_to_one_call(name, call, monkeypatch):
     """Bands (whole row pairs for 4:2:0) give the bytes of one call, also for
     an odd height and more threads than row pairs; bottom-up views included."""
+    monkeypatch.setattr(pixmill, "_BAND_BYTES", 1)  # bands even for these small images
+    handed = []
+    executor = pixmill._executor
+    monkeypatch.setattr(pixmill, "_executor", lambda n: handed.append(n) or executor(n))
     for h in (37, 6):
         src = np.random.default_rng(h).integers(0, 256, (h, 38, 4), dtype=np.uint8)[::-1]
         one = call(src, None)
@@ -159,6 +163,12 @@ def test_threads_identical_to_one_call(name, call):
             many = call(src, t)
             for a, b in zip(one if isinstance(one, tuple) else (one,), many if isinstance(many, tuple) else (many,)):
                 np.testing.assert_array_equal(a, b)
+    assert handed  # the pool was used
+
+
+def test_small_images_stay_on_the_calling_thread(monkeypatch):
+    monkeypatch.setattr(pixmill, "_executor", lambda n: pytest.fail("a small image was split"))
+    pixmill.nv12_to_bgra(np.zeros((96, 64), np.uint8), threads=8)
 
 
 def _fill_with(value):
