@@ -52,7 +52,9 @@ def processor():
 
 def best(fn, quick):
     """Best and median time of one call, in microseconds."""
-    target = 0.004 if quick else 0.02
+    # Many short repeats: on a shared machine the best of them is the one
+    # least disturbed by other work.
+    target = 0.002 if quick else 0.005
     number = 1
     while True:
         t = timeit.timeit(fn, number=number)
@@ -60,7 +62,7 @@ def best(fn, quick):
             break
         number *= 4
     number = max(1, int(number * target / t))
-    times = [timeit.timeit(fn, number=number) / number * 1e6 for _ in range(3 if quick else 7)]
+    times = [timeit.timeit(fn, number=number) / number * 1e6 for _ in range(5 if quick else 21)]
     return min(times), statistics.median(times)
 
 
@@ -149,7 +151,7 @@ def c_call_times(w, h):
             subprocess.run(["cc", "-O2", "-std=c11", "-D_POSIX_C_SOURCE=199309L", "-I", include,
                             os.path.join(HERE, "c_calls.c"), lib, "-Wl,-rpath," + os.path.dirname(lib),
                             "-o", exe], check=True, capture_output=True)
-            r = subprocess.run([exe, str(w), str(h), "20000"], check=True, capture_output=True, text=True)
+            r = subprocess.run([exe, str(w), str(h), "5000"], check=True, capture_output=True, text=True)
         except (OSError, subprocess.CalledProcessError) as e:
             print("(no C timings: %s)" % e)
             return None
@@ -192,7 +194,7 @@ def main():
     print("| function | size | pixmill 1 thread | pixmill threads=%d | peer | peer 1 thread | peer default threads "
           "| 1 thread pixmill/peer | threads pixmill/peer | max, mean difference |" % args.threads)
     print("|---|---|---|---|---|---|---|---|---|---|")
-    for spec in args.sizes.split(","):
+    for spec in filter(None, args.sizes.split(",")):
         w, h = (int(v) for v in spec.split("x"))
         for name, call, label, peer, outputs in cases(h, w):
             if only and name not in only:

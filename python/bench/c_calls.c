@@ -1,7 +1,7 @@
 /* Time of one call of every export at one size, through the exports (the
  * dispatch included), for the Python benchmark's overhead figures.
  * Usage: c_calls WIDTH HEIGHT CALLS; prints "Export nanoseconds" lines, the
- * best of five runs of CALLS calls each. */
+ * best of 25 runs of CALLS calls each (short runs: the best one is the least disturbed on a shared machine). */
 #include <pixmill.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,7 +17,7 @@ static double Now(void) {
 #define TIME(name, call)                                         \
     do {                                                         \
         double best = 1e300;                                     \
-        for (int run = 0; run < 5; ++run) {                      \
+        for (int run = 0; run < 25; ++run) {                      \
             double t0 = Now();                                   \
             for (long i = 0; i < calls; ++i) (void)(call);       \
             double t = (Now() - t0) / calls;                     \

@@ -205,9 +205,17 @@ def _image_checked(a, name, k):
 
 def _out(out, name, k, h, w):
     """A destination image of exactly h x w pixels of k bytes. Returns its step."""
+    if out.__class__ is _nd and out.dtype is _U8 and h > 1 and out.flags.writeable:
+        if k == 1:
+            if out.shape == (h, w):
+                step, c = out.strides
+                if c == 1 and -_I32 <= step < _I32:
+                    return step
+        elif out.shape == (h, w, k):
+            step, c, e = out.strides
+            if c == k and e == 1 and -_I32 <= step < _I32:
+                return step
     oh, ow, step = _image(out, name, k)
-    if oh == h and ow == w and out.flags.writeable:
-        return step
     if oh != h or ow != w:
         want = (h, w) if k == 1 else (h, w, k)
         raise ValueError("%s: shape %s does not match the source, expected %s" % (name, out.shape, want))
@@ -419,19 +427,36 @@ def swap_channels3_to4(src, order, fill=255, out=None, *, threads=None):
     return _simple(_SwapChannels3To4, "swap_channels3_to4", src, 3, out, 4, threads, (packed, fill), init=_zeros)
 
 
-def yuy2_to_bgra(src, alpha=255, out=None, *, threads=None):
-    """Packed 4:2:2 (h, w, 2), bytes Y0 Cb Y1 Cr, to a (h, w, 4) BGRA image."""
-    return _simple(_Yuy2ToBgra, "yuy2_to_bgra", src, 2, out, 4, threads, (_byte(alpha, "alpha"),))
+def _packed_decoder(fn, function, layout):
+    def decode(src, alpha=255, out=None, *, threads=None):
+        if alpha.__class__ is not int or not 0 <= alpha <= 255:
+            alpha = _byte(alpha, "alpha")
+        h, w, ss = _image(src, "src", 2)
+        if out is None:
+            out = _empty((h, w, 4), _U8)
+            ds = 4 * w
+        else:
+            ds = _out(out, "out", 4, h, w)
+        if threads is None or threads == 1:
+            st = fn(_ptr(src), ss, _ptr(out), ds, _u64(h << 32 | w), alpha)
+        else:
+            a_s, a_d = _addr(src), _addr(out)
+
+            def body(r0, r1):
+                return fn(_vp(a_s + r0 * ss), ss, _vp(a_d + r0 * ds), ds, _u64((r1 - r0) << 32 | w), alpha)
+            st = _bands(threads, h, 1, body, 4 * w)
+        if st:
+            _status(st, function)
+        return out
+    decode.__name__ = decode.__qualname__ = function
+    decode.__doc__ = ("Packed 4:2:2 (h, w, 2), bytes %s, to a (h, w, 4) BGRA image with constant ``alpha``."
+                      % layout)
+    return decode
 
 
-def yvyu_to_bgra(src, alpha=255, out=None, *, threads=None):
-    """Packed 4:2:2 (h, w, 2), bytes Y0 Cr Y1 Cb, to a (h, w, 4) BGRA image."""
-    return _simple(_YvyuToBgra, "yvyu_to_bgra", src, 2, out, 4, threads, (_byte(alpha, "alpha"),))
-
-
-def uyvy_to_bgra(src, alpha=255, out=None, *, threads=None):
-    """Packed 4:2:2 (h, w, 2), bytes Cb Y0 Cr Y1, to a (h, w, 4) BGRA image."""
-    return _simple(_UyvyToBgra, "uyvy_to_bgra", src, 2, out, 4, threads, (_byte(alpha, "alpha"),))
+yuy2_to_bgra = _packed_decoder(_Yuy2ToBgra, "yuy2_to_bgra", "Y0 Cb Y1 Cr")
+yvyu_to_bgra = _packed_decoder(_YvyuToBgra, "yvyu_to_bgra", "Y0 Cr Y1 Cb")
+uyvy_to_bgra = _packed_decoder(_UyvyToBgra, "uyvy_to_bgra", "Cb Y0 Cr Y1")
 
 
 def set_pixels32(value, out=None, *, shape=None, threads=None):
@@ -716,52 +741,51 @@ def _dst420(out, h, w):
     return out, _out(out, "out", 4, h, w)
 
 
-def _semi_planar(fn, function, src, uv, alpha, out, threads):
-    alpha = _byte(alpha, "alpha")
-    if uv is None:
-        # One frame: h rows of luma, then h / 2 rows of chroma pairs.
-        fh, w, ys = _image(src, "src", 1)
-        if fh % 3:
-            raise ValueError("src: %d rows is not a frame of h * 3 / 2 rows (pass the chroma as uv=)" % fh)
-        h = fh // 3 * 2
-        cs = ys
-        p_y = _ptr(src)
-        p_c = _vp(p_y.value + h * ys)
-    else:
-        h, w, ys = _image(src, "src", 1)
-        cs = _chroma(uv, "uv", h, w, True)[0]
-        p_y = _ptr(src)
-        p_c = _ptr(uv)
-    if out is None:
-        out = (_zeros if (h | w) & 1 else _empty)((h, w, 4), _U8)
-        ds = 4 * w
-    else:
-        ds = _out(out, "out", 4, h, w)
-    if threads is None or threads == 1:
-        st = fn(p_y, ys, p_c, cs, _ptr(out), ds, _u64(h << 32 | w), alpha)
-    else:
-        a_y, a_c, a_d = p_y.value, p_c.value, _addr(out)
+def _semi_planar(fn, function, pairs):
+    def decode(src, uv=None, alpha=255, out=None, *, threads=None):
+        if alpha.__class__ is not int or not 0 <= alpha <= 255:
+            alpha = _byte(alpha, "alpha")
+        if uv is None:
+            # One frame: h rows of luma, then h / 2 rows of chroma pairs.
+            fh, w, ys = _image(src, "src", 1)
+            if fh % 3:
+                raise ValueError("src: %d rows is not a frame of h * 3 / 2 rows (pass the chroma as uv=)" % fh)
+            h = fh // 3 * 2
+            cs = ys
+            p_y = _ptr(src)
+            p_c = _vp(p_y.value + h * ys)
+        else:
+            h, w, ys = _image(src, "src", 1)
+            cs = _chroma(uv, "uv", h, w, True)[0]
+            p_y = _ptr(src)
+            p_c = _ptr(uv)
+        if out is None:
+            out = (_zeros if (h | w) & 1 else _empty)((h, w, 4), _U8)
+            ds = 4 * w
+        else:
+            ds = _out(out, "out", 4, h, w)
+        if threads is None or threads == 1:
+            st = fn(p_y, ys, p_c, cs, _ptr(out), ds, _u64(h << 32 | w), alpha)
+        else:
+            a_y, a_c, a_d = p_y.value, p_c.value, _addr(out)
 
-        def body(r0, r1):
-            return fn(_vp(a_y + r0 * ys), ys, _vp(a_c + (r0 >> 1) * cs), cs, _vp(a_d + r0 * ds), ds,
-                      _u64((r1 - r0) << 32 | w), alpha)
-        st = _bands(threads, h, 2, body, 4 * w)
-    if st:
-        _status(st, function, 4)
-    return out
-
-
-def nv12_to_bgra(src, uv=None, alpha=255, out=None, *, threads=None):
-    """NV12 to a (h, w, 4) BGRA image with constant ``alpha``: ``src`` is one
-    (h * 3 / 2, w) frame, or the (h, w) luma plane with the Cb Cr pairs as
+            def body(r0, r1):
+                return fn(_vp(a_y + r0 * ys), ys, _vp(a_c + (r0 >> 1) * cs), cs, _vp(a_d + r0 * ds), ds,
+                          _u64((r1 - r0) << 32 | w), alpha)
+            st = _bands(threads, h, 2, body, 4 * w)
+        if st:
+            _status(st, function)
+        return out
+    decode.__name__ = decode.__qualname__ = function
+    decode.__doc__ = """%s to a (h, w, 4) BGRA image with constant ``alpha``: ``src`` is one
+    (h * 3 / 2, w) frame, or the (h, w) luma plane with the %s pairs as
     ``uv`` ((h/2, w) bytes or (h/2, w/2, 2)). An odd last column or row is not
-    converted (``OddSizeWarning``; 0 in a new array)."""
-    return _semi_planar(_Nv12ToBgra, "nv12_to_bgra", src, uv, alpha, out, threads)
+    converted (``OddSizeWarning``; 0 in a new array).""" % (function[:4].upper(), pairs)
+    return decode
 
 
-def nv21_to_bgra(src, uv=None, alpha=255, out=None, *, threads=None):
-    """NV21 (chroma pairs Cr, Cb) to BGRA, as ``nv12_to_bgra``."""
-    return _semi_planar(_Nv21ToBgra, "nv21_to_bgra", src, uv, alpha, out, threads)
+nv12_to_bgra = _semi_planar(_Nv12ToBgra, "nv12_to_bgra", "Cb Cr")
+nv21_to_bgra = _semi_planar(_Nv21ToBgra, "nv21_to_bgra", "Cr Cb")
 
 
 def ycbcr420_to_bgra(src, cb=None, cr=None, alpha=255, out=None, *, threads=None):
