@@ -16,12 +16,14 @@ is never told of a region larger than the arrays it is given; a refusal is a
 library raises ``pixmill.Error``; the odd-size warning of the 4:2:0 formats
 (the last column or row is left as it was) is an ``OddSizeWarning``.
 
-``threads=N`` splits the exports whose rows are independent into N
-horizontal bands (whole row pairs for 4:2:0) and runs them on a shared thread
-pool; the library does not hold the interpreter lock while it runs. The result
-is byte for byte the result of one call.
+``threads=N`` splits the exports whose rows are independent into at most N
+horizontal bands (whole row pairs for 4:2:0; fewer for small images) and
+runs them on worker threads; the library does not hold the interpreter lock
+while it runs. The result is byte for byte the result of one call.
 """
 import ctypes
+import itertools
+import math
 import operator
 import os
 import struct
@@ -307,21 +309,69 @@ def _status(st, function, level=3):
 # ---------------------------------------------------------------------------
 # Horizontal bands on a shared thread pool.
 
-_pool = None
-_pool_size = 0
-_pool_lock = threading.Lock()
+class _Worker(threading.Thread):
+    """A thread that makes one library call at a time. The arguments are
+    built by the caller, so a worker holds the interpreter lock only to pick
+    up its call and to report it: the lock is free while the library runs.
+    The last worker of a job to finish wakes the caller, once."""
+
+    def __init__(self):
+        super().__init__(name="pixmill", daemon=True)
+        self.go = threading.Lock()
+        self.go.acquire()
+        self.call = None
+        self.start()
+
+    def run(self):
+        go = self.go
+        while True:
+            go.acquire()
+            fn, args, job, i = self.call
+            self.call = None
+            try:
+                job.statuses[i] = fn(*args)
+            except BaseException as e:  # reported by the caller
+                job.statuses[i] = e
+            if next(job.finished) == job.last:  # next() on a count is atomic
+                job.done.release()
 
 
-def _executor(n):
-    global _pool, _pool_size
-    with _pool_lock:
-        if _pool is None or _pool_size < n:
-            from concurrent.futures import ThreadPoolExecutor
-            if _pool is not None:
-                _pool.shutdown(wait=False)
-            _pool_size = max(n, os.cpu_count() or 1)
-            _pool = ThreadPoolExecutor(max_workers=_pool_size, thread_name_prefix="pixmill")
-        return _pool
+class _Job:
+    __slots__ = ("statuses", "finished", "last", "done")
+
+    def __init__(self, n):
+        self.statuses = [0] * n
+        self.finished = itertools.count()
+        self.last = n - 2  # n - 1 workers
+        self.done = threading.Lock()
+        self.done.acquire()
+
+
+_idle = []  # workers not in use; callers on several threads take their own
+_idle_lock = threading.Lock()
+
+
+def _forget_workers():
+    # A forked child has none of its parent's threads.
+    global _idle, _idle_lock
+    _idle = []
+    _idle_lock = threading.Lock()
+
+
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(after_in_child=_forget_workers)
+
+
+def _take_workers(n):
+    with _idle_lock:
+        taken = _idle[-n:] if n else []
+        del _idle[len(_idle) - len(taken):]
+    return taken + [_Worker() for _ in range(n - len(taken))]
+
+
+def _give_back(workers):
+    with _idle_lock:
+        _idle.extend(workers)
 
 
 def _threads(threads):
@@ -332,26 +382,42 @@ def _threads(threads):
     return threads
 
 
-# Below this many bytes of the largest image a band costs more to hand to a
-# thread than it takes to convert.
-_BAND_BYTES = 1 << 18
+# Handing a band to a worker costs a wake-up under the interpreter lock, and
+# those are paid one after another while the bands run side by side: n bands
+# cost about n hand-overs plus 1 / n of the work, which is least near
+# n = sqrt(work / hand-over). Measured here (a shared 15-core machine),
+# 1920x1080 BGRA does best with 3 bands and 3840x2160 with 6 or 7, that is
+# sqrt(bytes / 512 KiB): threads= is the most bands used.
+_BAND_BYTES = 1 << 19
 
 
-def _bands(threads, h, unit, body, row_bytes):
-    """Runs body(r0, r1) over bands of rows [r0, r1) that start at multiples
-    of unit, the first band on the calling thread. The odd last row of a
+def _bands(threads, h, unit, fn, args, row_bytes):
+    """Calls fn(*args(r0, r1)) for bands of rows [r0, r1) that start at
+    multiples of unit, the first band on the calling thread. The odd last row of a
     4:2:0 image stays with the row pair before it (a band of one row would be
     below the minimum size of some exports). Returns the first error status,
     else 35 if any band returned it, else 0."""
     units = max(1, h // unit)
-    n = min(_threads(threads), units, max(1, h * row_bytes // _BAND_BYTES))
+    n = min(_threads(threads), units, max(1, math.isqrt(h * row_bytes // _BAND_BYTES)))
     if n == 1:
-        return body(0, h)
+        return fn(*args(0, h))
     edges = [unit * (units * i // n) for i in range(n)] + [h]
-    pool = _executor(n - 1)
-    futures = [pool.submit(body, edges[i], edges[i + 1]) for i in range(1, n)]
-    statuses = [body(edges[0], edges[1])] + [f.result() for f in futures]
-    errors = [s for s in statuses if s < 0]
+    calls = [args(edges[i], edges[i + 1]) for i in range(n)]
+    workers = _take_workers(n - 1)
+    job = _Job(n)
+    for i, worker in enumerate(workers, 1):
+        worker.call = (fn, calls[i], job, i)
+        worker.go.release()
+    try:
+        job.statuses[0] = fn(*calls[0])
+    finally:
+        job.done.acquire()
+        _give_back(workers)
+    statuses = job.statuses
+    for st in statuses:
+        if not isinstance(st, int):
+            raise st
+    errors = [st for st in statuses if st < 0]
     return errors[0] if errors else max(statuses)
 
 
@@ -374,8 +440,8 @@ def _simple(fn, function, src, kin, out, kout, threads, extra=(), offset=0, init
         a_d = _addr(out)
 
         def body(r0, r1):
-            return fn(_vp(a_s + r0 * ss), ss, _vp(a_d + r0 * ds), ds, _u64((r1 - r0) << 32 | w), *extra)
-        st = _bands(threads, h, 1, body, w * max(kin, kout))
+            return (_vp(a_s + r0 * ss), ss, _vp(a_d + r0 * ds), ds, _u64((r1 - r0) << 32 | w)) + extra
+        st = _bands(threads, h, 1, fn, body, w * max(kin, kout))
     if st:
         _status(st, function, 4)
     return out
@@ -443,8 +509,8 @@ def _packed_decoder(fn, function, layout):
             a_s, a_d = _addr(src), _addr(out)
 
             def body(r0, r1):
-                return fn(_vp(a_s + r0 * ss), ss, _vp(a_d + r0 * ds), ds, _u64((r1 - r0) << 32 | w), alpha)
-            st = _bands(threads, h, 1, body, 4 * w)
+                return _vp(a_s + r0 * ss), ss, _vp(a_d + r0 * ds), ds, _u64((r1 - r0) << 32 | w), alpha
+            st = _bands(threads, h, 1, fn, body, 4 * w)
         if st:
             _status(st, function)
         return out
@@ -492,8 +558,8 @@ def set_pixels32(value, out=None, *, shape=None, threads=None):
         st = _SetPixels32(value, _ptr(out), ds, _u64(h << 32 | w))
     else:
         a_d = _addr(out)
-        st = _bands(threads, h, 1, lambda r0, r1: _SetPixels32(value, _vp(a_d + r0 * ds), ds,
-                                                                _u64((r1 - r0) << 32 | w)), 4 * w)
+        st = _bands(threads, h, 1, _SetPixels32,
+                    lambda r0, r1: (value, _vp(a_d + r0 * ds), ds, _u64((r1 - r0) << 32 | w)), 4 * w)
     if st:
         _status(st, "set_pixels32")
     return out
@@ -575,9 +641,8 @@ def split_planes4(src, out=None, *, threads=None):
 
         def body(r0, r1):
             d = r0 * ds
-            return _SplitPlanes4(_vp(a_s + r0 * ss), ss, _pack4p(*(a + d for a in addrs)), ds,
-                                 _u64((r1 - r0) << 32 | w))
-        st = _bands(threads, h, 1, body, 4 * w)
+            return _vp(a_s + r0 * ss), ss, _pack4p(*(a + d for a in addrs)), ds, _u64((r1 - r0) << 32 | w)
+        st = _bands(threads, h, 1, _SplitPlanes4, body, 4 * w)
     if st:
         _status(st, "split_planes4")
     return out
@@ -600,9 +665,8 @@ def merge_planes4(planes, out=None, *, threads=None):
 
         def body(r0, r1):
             s = r0 * ss
-            return _MergePlanes4(_pack4p(*(a + s for a in addrs)), ss, _vp(a_d + r0 * ds), ds,
-                                 _u64((r1 - r0) << 32 | w))
-        st = _bands(threads, h, 1, body, 4 * w)
+            return _pack4p(*(a + s for a in addrs)), ss, _vp(a_d + r0 * ds), ds, _u64((r1 - r0) << 32 | w)
+        st = _bands(threads, h, 1, _MergePlanes4, body, 4 * w)
     if st:
         _status(st, "merge_planes4")
     return out
@@ -657,9 +721,9 @@ def _encode420(fn, function, src, out, threads):
 
         def body(r0, r1):
             c = r0 >> 1
-            return fn(_vp(a_s + r0 * ss), ss, _pack3p(a_y + r0 * ys, a_b + c * bs, a_r + c * rs), steps_packed,
-                      _u64((r1 - r0) << 32 | w))
-        st = _bands(threads, h, 2, body, 4 * w)
+            return (_vp(a_s + r0 * ss), ss, _pack3p(a_y + r0 * ys, a_b + c * bs, a_r + c * rs), steps_packed,
+                    _u64((r1 - r0) << 32 | w))
+        st = _bands(threads, h, 2, fn, body, 4 * w)
     if st:
         _status(st, function, 4)
     return out
@@ -723,9 +787,9 @@ def bgra_to_nv12(src, out=None, *, planes=False, threads=None):
         a_s = _addr(src)
 
         def body(r0, r1):
-            return _BgraToNv12(_vp(a_s + r0 * ss), ss, _vp(a_y + r0 * ys), ys, _vp(a_c + (r0 >> 1) * cs), cs,
-                               _u64((r1 - r0) << 32 | w))
-        st = _bands(threads, h, 2, body, 4 * w)
+            return (_vp(a_s + r0 * ss), ss, _vp(a_y + r0 * ys), ys, _vp(a_c + (r0 >> 1) * cs), cs,
+                    _u64((r1 - r0) << 32 | w))
+        st = _bands(threads, h, 2, _BgraToNv12, body, 4 * w)
     if st:
         _status(st, "bgra_to_nv12")
     return out
@@ -770,9 +834,9 @@ def _semi_planar(fn, function, pairs):
             a_y, a_c, a_d = p_y.value, p_c.value, _addr(out)
 
             def body(r0, r1):
-                return fn(_vp(a_y + r0 * ys), ys, _vp(a_c + (r0 >> 1) * cs), cs, _vp(a_d + r0 * ds), ds,
-                          _u64((r1 - r0) << 32 | w), alpha)
-            st = _bands(threads, h, 2, body, 4 * w)
+                return (_vp(a_y + r0 * ys), ys, _vp(a_c + (r0 >> 1) * cs), cs, _vp(a_d + r0 * ds), ds,
+                        _u64((r1 - r0) << 32 | w), alpha)
+            st = _bands(threads, h, 2, fn, body, 4 * w)
         if st:
             _status(st, function)
         return out
@@ -822,9 +886,9 @@ def ycbcr420_to_bgra(src, cb=None, cr=None, alpha=255, out=None, *, threads=None
 
         def body(r0, r1):
             c = r0 >> 1
-            return _YCbCr420ToBgra(_pack3p(a_y + r0 * ys, a_b + c * bs, a_r + c * rs), steps, _vp(a_d + r0 * ds),
-                                   ds, _u64((r1 - r0) << 32 | w), alpha)
-        st = _bands(threads, h, 2, body, 4 * w)
+            return (_pack3p(a_y + r0 * ys, a_b + c * bs, a_r + c * rs), steps, _vp(a_d + r0 * ds), ds,
+                    _u64((r1 - r0) << 32 | w), alpha)
+        st = _bands(threads, h, 2, _YCbCr420ToBgra, body, 4 * w)
     if st:
         _status(st, "ycbcr420_to_bgra")
     return out

@@ -154,8 +154,8 @@ def test_threads_identical_to_one_call(name, call, monkeypatch):
     an odd height and more threads than row pairs; bottom-up views included."""
     monkeypatch.setattr(pixmill, "_BAND_BYTES", 1)  # bands even for these small images
     handed = []
-    executor = pixmill._executor
-    monkeypatch.setattr(pixmill, "_executor", lambda n: handed.append(n) or executor(n))
+    take = pixmill._take_workers
+    monkeypatch.setattr(pixmill, "_take_workers", lambda n: handed.append(n) or take(n))
     for h in (37, 6):
         src = np.random.default_rng(h).integers(0, 256, (h, 38, 4), dtype=np.uint8)[::-1]
         one = call(src, None)
@@ -167,7 +167,7 @@ def test_threads_identical_to_one_call(name, call, monkeypatch):
 
 
 def test_small_images_stay_on_the_calling_thread(monkeypatch):
-    monkeypatch.setattr(pixmill, "_executor", lambda n: pytest.fail("a small image was split"))
+    monkeypatch.setattr(pixmill, "_take_workers", lambda n: pytest.fail("a small image was split"))
     pixmill.nv12_to_bgra(np.zeros((96, 64), np.uint8), threads=8)
 
 
