@@ -198,8 +198,8 @@ def main():
     print("| function | size | pixmill 1 thread | pixmill threads=%d | peer | peer 1 thread | peer default threads "
           "| 1 thread pixmill/peer | threads pixmill/peer | max, mean difference |" % args.threads)
     print("|---|---|---|---|---|---|---|---|---|---|")
-    for spec in filter(None, args.sizes.split(",")):
-        w, h = (int(v) for v in spec.split("x"))
+    for size_text in filter(None, args.sizes.split(",")):
+        w, h = (int(v) for v in size_text.split("x"))
         for name, call, label, peer, outputs in cases(h, w):
             if only and name not in only:
                 continue
@@ -233,7 +233,7 @@ def main():
             def r(a, b):
                 return "" if a is None or b is None else "%.2f" % (a / b)
             print("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |"
-                  % (name, spec, f(one), f(threaded), label or "", f(peer_one), f(cv_default), r(one, peer_one),
+                  % (name, size_text, f(one), f(threaded), label or "", f(peer_one), f(cv_default), r(one, peer_one),
                      r(threaded, cv_default), diff), flush=True)
     print()
 

@@ -35,7 +35,8 @@ def _twin(v, kind):
     return v.copy() if kind == "contiguous" else _view_of(v.base.copy(), kind, v.shape)
 
 
-# name -> (input shapes (name, k, rows, cols from h, w), output shapes, package call, C call)
+# name -> (inputs (name, bytes a pixel, shape from h and w), outputs (bytes a pixel, shape),
+#          package call, C call)
 def _ch(h, w):
     return h // 2, w // 2
 
@@ -72,9 +73,6 @@ CASES = {
         [], [(4, lambda h, w: (h, w))],
         lambda i, o: pixmill.set_pixels32(0x80402010, out=o[0]),
         lambda C, i, o, h, w: C.SetPixels32(0x80402010, ptr(o[0]), step(o[0]), size(h, w))),
-    "split_planes4": (
-        [("src", 4, lambda h, w: (h, w))], [(1, lambda h, w: (h, w))] * 1,
-        None, None),  # planes share one step: tested below
     "yuy2_to_bgra": (
         [("src", 2, lambda h, w: (h, w))], [(4, lambda h, w: (h, w))],
         lambda i, o: pixmill.yuy2_to_bgra(i["src"], 9, out=o[0]),
@@ -116,7 +114,7 @@ CASES = {
         lambda C, i, o, h, w: C.BgraToNv12(ptr(i["src"]), step(i["src"]), ptr(o[0]), step(o[0]), ptr(o[1]),
                                            step(o[1]), size(h, w))),
 }
-CASES = {k: v for k, v in CASES.items() if v[2] is not None}
+# split_planes4 and merge_planes4 (planes of one shared step): test_planes_match_c_export
 
 
 @pytest.mark.filterwarnings("ignore::pixmill.OddSizeWarning")
@@ -128,7 +126,7 @@ def test_matches_c_export(C, name, layout, hw):
     buffers, and nothing outside its views."""
     h, w = hw
     if name == "bgra_to_ycbcr420" and 1 in hw:
-        pytest.skip("below the export's minimum size (see test_refusals)")
+        pytest.skip("below the export's 2 x 2 minimum (test_library_errors_carry_the_status_name)")
     rng = np.random.default_rng(len(name) * 1000 + h * 100 + w)
     ins, outs, py, c = CASES[name]
     inputs = {n: _layout(rng.integers(0, 256, _shape(*f(h, w), k), dtype=np.uint8), layout, rng)
