@@ -273,6 +273,19 @@ def _chroma(a, name, h, w, pairs, dst=False):
     return step, nbytes
 
 
+def _chroma_pair(cb, cr, names, h, w, dst=False):
+    """The two chroma planes of a three-plane 4:2:0 frame. Returns their steps."""
+    shape = (h >> 1, w >> 1)
+    if (cb.__class__ is _nd and cr.__class__ is _nd and cb.dtype is _U8 and cr.dtype is _U8
+            and cb.shape == shape and cr.shape == shape and shape[0] > 1):
+        bs, bc = cb.strides
+        rs, rc = cr.strides
+        if (bc == 1 or shape[1] < 2) and (rc == 1 or shape[1] < 2) and -_I32 <= bs < _I32 and -_I32 <= rs < _I32 \
+                and (not dst or (cb.flags.writeable and cr.flags.writeable)):
+            return bs, rs
+    return _chroma(cb, names[0], h, w, False, dst)[0], _chroma(cr, names[1], h, w, False, dst)[0]
+
+
 def _byte(v, name):
     if v.__class__ is int and 0 <= v <= 255:
         return v
@@ -651,8 +664,19 @@ def split_planes4(src, out=None, *, threads=None):
 def merge_planes4(planes, out=None, *, threads=None):
     """Merges four (h, w) planes (a (4, h, w) array or four arrays sharing one
     row stride) into a (h, w, 4) image: byte c of every pixel from plane c."""
-    h, w = _planes_shape(planes, "planes")
-    addrs, ss = _plane_set(planes, "planes", h, w, False)
+    if planes.__class__ is _nd and planes.dtype is _U8 and planes.ndim == 3:
+        # One (4, h, w) array, the usual form: one check of its layout.
+        _, h, w = planes.shape
+        s0, ss, s2 = planes.strides
+        if not (_ == 4 and h > 1 and 0 < w < _I32 and h < _I32 and (s2 == 1 or w == 1) and -_I32 <= ss < _I32):
+            h, w = _planes_shape(planes, "planes")
+            addrs, ss = _plane_set(planes, "planes", h, w, False)
+        else:
+            base = _addr(planes)
+            addrs = (base, base + s0, base + 2 * s0, base + 3 * s0)
+    else:
+        h, w = _planes_shape(planes, "planes")
+        addrs, ss = _plane_set(planes, "planes", h, w, False)
     if out is None:
         out = _empty((h, w, 4), _U8)
         ds = 4 * w
@@ -709,8 +733,7 @@ def _encode420(fn, function, src, out, threads):
             raise TypeError("out: expected three planes (Y, Cb, Cr)") from None
         if len(out) != 3:
             raise ValueError("out: expected three planes (Y, Cb, Cr), not %d" % len(out))
-        steps = (_out(out[0], "out[0]", 1, h, w), _chroma(out[1], "out[1]", h, w, False, True)[0],
-                 _chroma(out[2], "out[2]", h, w, False, True)[0])
+        steps = (_out(out[0], "out[0]", 1, h, w),) + _chroma_pair(out[1], out[2], ("out[1]", "out[2]"), h, w, True)
     a_y, a_b, a_r = _addr(out[0]), _addr(out[1]), _addr(out[2])
     ys, bs, rs = steps
     steps_packed = _pack3i(ys, bs, rs)
@@ -798,13 +821,6 @@ def bgra_to_nv12(src, out=None, *, planes=False, threads=None):
 # ---------------------------------------------------------------------------
 # 4:2:0 decoders.
 
-def _dst420(out, h, w):
-    if out is None:
-        out = (_zeros if (h | w) & 1 else _empty)((h, w, 4), _U8)
-        return out, 4 * w
-    return out, _out(out, "out", 4, h, w)
-
-
 def _semi_planar(fn, function, pairs):
     def decode(src, uv=None, alpha=255, out=None, *, threads=None):
         if alpha.__class__ is not int or not 0 <= alpha <= 255:
@@ -857,7 +873,8 @@ def ycbcr420_to_bgra(src, cb=None, cr=None, alpha=255, out=None, *, threads=None
     ``alpha``: ``src`` is the (h, w) luma plane with ``cb`` and ``cr``
     ((h/2, w/2) each), or one contiguous I420 frame of (h * 3 / 2, w) bytes
     (Y, then Cb, then Cr) with an even width."""
-    alpha = _byte(alpha, "alpha")
+    if alpha.__class__ is not int or not 0 <= alpha <= 255:
+        alpha = _byte(alpha, "alpha")
     if cb is None and cr is None:
         fh, w, ys = _image(src, "src", 1)
         if fh % 3 or w & 1:
@@ -874,10 +891,13 @@ def ycbcr420_to_bgra(src, cb=None, cr=None, alpha=255, out=None, *, threads=None
         raise TypeError("ycbcr420_to_bgra: give both cb and cr, or a single I420 frame")
     else:
         h, w, ys = _image(src, "src", 1)
-        bs = _chroma(cb, "cb", h, w, False)[0]
-        rs = _chroma(cr, "cr", h, w, False)[0]
+        bs, rs = _chroma_pair(cb, cr, ("cb", "cr"), h, w)
         a_y, a_b, a_r = _addr(src), _addr(cb), _addr(cr)
-    out, ds = _dst420(out, h, w)
+    if out is None:
+        out = (_zeros if (h | w) & 1 else _empty)((h, w, 4), _U8)
+        ds = 4 * w
+    else:
+        ds = _out(out, "out", 4, h, w)
     steps = _pack3i(ys, bs, rs)
     if threads is None or threads == 1:
         st = _YCbCr420ToBgra(_pack3p(a_y, a_b, a_r), steps, _ptr(out), ds, _u64(h << 32 | w), alpha)
