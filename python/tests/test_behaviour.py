@@ -257,3 +257,25 @@ def test_library_errors_carry_the_status_name():
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         pixmill.bgra_to_ycbcr420(BGRA)  # even size: no warning
+
+
+def test_callers_on_several_threads_share_the_workers(monkeypatch):
+    """Python threads that each split their calls into bands at once get
+    their own results (the workers are taken and given back per call)."""
+    import threading
+    monkeypatch.setattr(pixmill, "_BAND_BYTES", 1)
+    frames = [np.random.default_rng(i).integers(0, 256, (30, 40), dtype=np.uint8) for i in range(4)]
+    expected = [pixmill.nv12_to_bgra(f) for f in frames]
+    failures = []
+
+    def caller(i):
+        for _ in range(25):
+            if not np.array_equal(pixmill.nv12_to_bgra(frames[i], threads=3), expected[i]):
+                failures.append(i)
+
+    callers = [threading.Thread(target=caller, args=(i,)) for i in range(4)]
+    for t in callers:
+        t.start()
+    for t in callers:
+        t.join()
+    assert not failures
