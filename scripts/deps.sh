@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config python3 binutils
+  build-essential cmake ninja-build pkg-config python3 python3-numpy python3-pytest binutils
   libgtest-dev googletest libbenchmark-dev libyuv-dev libsimde-dev libpng-dev
   clang-14 libclang-rt-14-dev valgrind
   g++-mingw-w64-x86-64-posix wine64 qemu-user
