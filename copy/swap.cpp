@@ -103,7 +103,7 @@ void SwapBytesInPlace2(const uint8_t* s, uint8_t* d, int64_t n, int e0, int e1, 
 #else
 // The shuffle of four pixels built from the order: bytes 4i + k (k < 3) take
 // source byte 4i + e_k, byte 4i + 3 becomes zero.
-inline __m128i SwapIndices(int e0, int e1, int e2) {
+[[maybe_unused]] inline __m128i SwapIndices(int e0, int e1, int e2) {
     alignas(16) int8_t idx[16];
     for (int i = 0; i < 4; ++i) {
         idx[4 * i] = int8_t(4 * i + e0);
@@ -173,7 +173,7 @@ void SwapRun1(const Swap1& op, const uint8_t* s, uint8_t* d, int64_t n) {
 }
 #endif
 
-#if PIXMILL_TIER >= 2
+#if PIXMILL_TIER >= 2 && PIXMILL_TIER <= 4
 // 16 pixels per step: shuffle, then a blend that keeps each destination
 // byte 3; the last width mod 16 pixels one by one.
 __attribute__((always_inline)) inline void SwapRun2(const uint8_t* s, uint8_t* d, int64_t n, __m128i idx, int e0,
@@ -195,9 +195,7 @@ __attribute__((always_inline)) inline void SwapRun2(const uint8_t* s, uint8_t* d
     }
 #else
     const __m256i idx2 = _mm256_broadcastsi128_si256(idx);
-#if PIXMILL_TIER == 4
     const __m256i keep = _mm256_set1_epi32(int(0xFF000000u));
-#endif
     for (; x + 16 <= n; x += 16) {
         const __m256i* sp = reinterpret_cast<const __m256i*>(s + 4 * x);
         __m256i* dp = reinterpret_cast<__m256i*>(d + 4 * x);
@@ -205,16 +203,46 @@ __attribute__((always_inline)) inline void SwapRun2(const uint8_t* s, uint8_t* d
         const __m256i v0 = _mm256_shuffle_epi8(_mm256_loadu_si256(sp), idx2);
         const __m256i v1 = _mm256_shuffle_epi8(_mm256_loadu_si256(sp + 1), idx2);
         const __m256i o0 = _mm256_loadu_si256(dp), o1 = _mm256_loadu_si256(dp + 1);
-#if PIXMILL_TIER == 4
         _mm256_storeu_si256(dp, _mm256_blendv_epi8(v0, o0, keep));
         _mm256_storeu_si256(dp + 1, _mm256_blendv_epi8(v1, o1, keep));
-#else
-        _mm256_storeu_si256(dp, _mm256_mask_blend_epi8(__mmask32(0x88888888u), v0, o0));
-        _mm256_storeu_si256(dp + 1, _mm256_mask_blend_epi8(__mmask32(0x88888888u), v1, o1));
-#endif
     }
 #endif
     for (; x < n; ++x) SwapPixel(s + 4 * x, d + 4 * x, e0, e1, e2);
+}
+#endif
+
+#if PIXMILL_TIER == 5
+// Bytes 0 to 2 of every pixel of a 32-byte block: the stores leave byte 3
+// alone, so the destination is never read.
+constexpr __mmask32 kColourBytes = __mmask32(0x77777777u);
+
+// How far ahead of the masked stores the destination is prefetched: a
+// store that leaves bytes of its block alone does not start the fetch of
+// its cache line early the way a full store does, so without the hint an
+// image far larger than the cache runs about a third slower than with the
+// blend. The hint never faults and is no access of the bytes it names.
+constexpr int kStorePrefetch = 1024;
+
+// 16 pixels per step, each block's source loaded before its store; the last
+// width mod 16 pixels as at most two 8-pixel blocks under byte masks that
+// stop at the row's last pixel.
+__attribute__((always_inline)) inline void SwapRun5(const uint8_t* s, uint8_t* d, int64_t n, __m256i idx) {
+    for (; n >= 16; n -= 16, s += 64, d += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(d + kStorePrefetch), _MM_HINT_T0);
+        const __m256i v0 = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), idx);
+        const __m256i v1 = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32)), idx);
+        _mm256_mask_storeu_epi8(d, kColourBytes, v0);
+        _mm256_mask_storeu_epi8(d + 32, kColourBytes, v1);
+    }
+    if (n == 0) return;
+    // n is 1 to 15: bytes of the first min(n, 8) pixels, then the rest.
+    const uint64_t bytes = uint64_t(4 * n);
+    const __mmask32 lo = bytes >= 32 ? __mmask32(~0u) : __mmask32((1u << bytes) - 1);
+    const __mmask32 hi = bytes > 32 ? __mmask32((1u << (bytes - 32)) - 1) : __mmask32(0);
+    const __m256i v0 = _mm256_shuffle_epi8(_mm256_maskz_loadu_epi8(lo, s), idx);
+    const __m256i v1 = _mm256_shuffle_epi8(_mm256_maskz_loadu_epi8(hi, s + 32), idx);
+    _mm256_mask_storeu_epi8(d, lo & kColourBytes, v0);
+    _mm256_mask_storeu_epi8(d + 32, hi & kColourBytes, v1);
 }
 #endif
 
@@ -431,8 +459,15 @@ Status SwapChannels3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
     const bool inPlace = src == dst;
 #elif PIXMILL_TIER == 1
     const Swap1 op{SwapIndices(e0, e1, e2), _mm_set1_epi32(int(0xFF000000u))};
-#else
+#elif PIXMILL_TIER <= 4
     const __m128i idx = SwapIndices(e0, e1, e2);
+#else
+    // Byte 4i + k of the shuffle is 4i + e_k within each 16-byte lane (byte
+    // 3 of a pixel is never stored, so its index does not matter): one
+    // broadcast of the order's three bytes plus the pixel offsets.
+    const __m256i idx = _mm256_add_epi8(_mm256_set1_epi32(e0 | e1 << 8 | e2 << 16),
+                                        _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404,
+                                                          0x08080808, 0x0C0C0C0C));
 #endif
     for (int64_t y = 0; y < runs; ++y) {
         const uint8_t* s = src + int64_t(srcStep) * y;
@@ -446,8 +481,10 @@ Status SwapChannels3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
             SwapBytes4(s, d, length, e0, e1, e2);
 #elif PIXMILL_TIER == 1
         SwapRun1(op, s, d, length);
-#else
+#elif PIXMILL_TIER <= 4
         SwapRun2(s, d, length, idx, e0, e1, e2);
+#else
+        SwapRun5(s, d, length, idx);
 #endif
     }
     return StatusOk;
