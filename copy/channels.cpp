@@ -116,7 +116,10 @@ constexpr __mmask32 kColourBytes = __mmask32(0x77777777u);
 // Destination prefetch distance: the masked stores leave bytes of each block
 // alone and do not start the fetch of their cache lines early, as full
 // stores do; the hint never faults and is no access of the bytes it names.
+// Images whose destination fits the inner caches (below kPrefetchFrom
+// bytes) run without it, where the hints only cost issue slots.
 constexpr int kStorePrefetch = 1024;
+constexpr int64_t kPrefetchFrom = int64_t(1) << 20;
 
 // Up to 8 pixels (n from 1 to 8) under masks: the load stops at the last
 // source byte, the store at byte 2 of the last pixel. Dwords 0-3 | 2-5 of
@@ -130,6 +133,7 @@ inline void Pixels3To4Masked(const uint8_t* s, uint8_t* d, int64_t n, __m256i id
     _mm256_mask_storeu_epi8(d, store, _mm256_shuffle_epi8(v, idx));
 }
 
+template <bool kPrefetch>
 void Pixels3To4Tier5(const uint8_t* s, uint8_t* d, int64_t n) {
     // Four pixels from byte 0 of the lower lane and from byte 4 of the upper.
     const __m256i idx = _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128,  //
@@ -150,7 +154,7 @@ void Pixels3To4Tier5(const uint8_t* s, uint8_t* d, int64_t n) {
     // 8-11 from byte 24 and 12-15 from byte 32.
     auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     for (; n >= 16; n -= 16, s += 48, d += 64) {
-        _mm_prefetch(reinterpret_cast<const char*>(d + kStorePrefetch), _MM_HINT_T0);
+        if (kPrefetch) _mm_prefetch(reinterpret_cast<const char*>(d + kStorePrefetch), _MM_HINT_T0);
         const __m256i v0 = _mm256_inserti128_si256(_mm256_castsi128_si256(load(s)), load(s + 8), 1);
         const __m256i v1 = _mm256_inserti128_si256(_mm256_castsi128_si256(load(s + 24)), load(s + 32), 1);
         _mm256_mask_storeu_epi8(d, kColourBytes, _mm256_shuffle_epi8(v0, idx));
@@ -257,7 +261,8 @@ Status CopyPixels3To4(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t
         Pixels3To4Bytes(Row(src, srcStep, y), Row(dst, dstStep, y), size.width);
 #else
 #if PIXMILL_TIER == 5
-    auto* const run = Pixels3To4Tier5;
+    auto* const run = 4 * int64_t(size.width) * size.height >= kPrefetchFrom ? Pixels3To4Tier5<true>
+                                                                           : Pixels3To4Tier5<false>;
 #else
     auto* const run = Pixels3To4Shuffled;
 #endif
