@@ -265,7 +265,7 @@ inline Order4 Classify(const int32_t* order) {
     return o;
 }
 
-inline void WidenPixel(const uint8_t* s, uint8_t* d, const Order4& o, uint8_t fill) {
+[[maybe_unused]] inline void WidenPixel(const uint8_t* s, uint8_t* d, const Order4& o, uint8_t fill) {
     for (int k = 0; k < 4; ++k) {
         const int f = o.from[k];
         if (f >= 0)
@@ -314,7 +314,7 @@ inline __m128i WidenIndices(const Order4& o, int offset) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(idx));
 }
 // 0xFF in every byte 4i + k whose entry has the given kind.
-inline __m128i KindMask(const Order4& o, int kind) {
+[[maybe_unused]] inline __m128i KindMask(const Order4& o, int kind) {
     alignas(16) int8_t m[16];
     for (int i = 0; i < 16; ++i) m[i] = o.from[i & 3] == kind ? int8_t(-1) : 0;
     return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
