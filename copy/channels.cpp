@@ -39,7 +39,7 @@ void Pixels3To4Bytes(const uint8_t* s, uint8_t* d, int64_t n) {
 }
 #endif
 
-#if PIXMILL_TIER >= 1
+#if PIXMILL_TIER >= 1 && PIXMILL_TIER <= 4
 inline void Pixel3To4(const uint8_t* s, uint8_t* d) {
     d[0] = s[0];
     d[1] = s[1];
@@ -106,6 +106,67 @@ void Pixels3To4Shuffled(const uint8_t* s, uint8_t* d, int64_t n) {
         Pixel3To4(s + 6, d + 8);
     }
     for (; n > 0; --n, s += 3, d += 4) Pixel3To4(s, d);
+}
+#endif
+
+#if PIXMILL_TIER == 5
+// Tier 5: 8 pixels per 32-byte store of bytes 0 to 2 of each pixel under a
+// byte mask, so byte 3 of a destination pixel is never read or written.
+constexpr __mmask32 kColourBytes = __mmask32(0x77777777u);
+// Destination prefetch distance: the masked stores leave bytes of each block
+// alone and do not start the fetch of their cache lines early, as full
+// stores do; the hint never faults and is no access of the bytes it names.
+// Images whose destination fits the inner caches (below kPrefetchFrom
+// bytes) run without it, where the hints only cost issue slots.
+constexpr int kStorePrefetch = 1024;
+constexpr int64_t kPrefetchFrom = int64_t(1) << 20;
+
+// Up to 8 pixels (n from 1 to 8) under masks: the load stops at the last
+// source byte, the store at byte 2 of the last pixel. Dwords 0-3 | 2-5 of
+// the 24 source bytes put pixels 0-3 at byte 0 of the lower lane and pixels
+// 4-7 at byte 4 of the upper lane, where the shuffle takes them.
+inline void Pixels3To4Masked(const uint8_t* s, uint8_t* d, int64_t n, __m256i idx) {
+    const __mmask32 load = __mmask32((1u << (3 * n)) - 1);
+    const __mmask32 store = __mmask32(n >= 8 ? ~0u : (1u << (4 * n)) - 1) & kColourBytes;
+    const __m256i v = _mm256_permutevar8x32_epi32(_mm256_maskz_loadu_epi8(load, s),
+                                                  _mm256_setr_epi32(0, 1, 2, 3, 2, 3, 4, 5));
+    _mm256_mask_storeu_epi8(d, store, _mm256_shuffle_epi8(v, idx));
+}
+
+template <bool kPrefetch>
+void Pixels3To4Tier5(const uint8_t* s, uint8_t* d, int64_t n) {
+    // Four pixels from byte 0 of the lower lane and from byte 4 of the upper.
+    const __m256i idx = _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128,  //
+                                         4, 5, 6, -128, 7, 8, 9, -128, 10, 11, 12, -128, 13, 14, 15, -128);
+    // A 4-byte aligned destination is first brought to 32-byte alignment
+    // (1 to 7 pixels), so no block store splits a cache line.
+    if ((reinterpret_cast<uintptr_t>(d) & 3) == 0) {
+        const int64_t head = int64_t((32 - (reinterpret_cast<uintptr_t>(d) & 31)) & 31) / 4;
+        if (head > 0 && n > head) {
+            Pixels3To4Masked(s, d, head, idx);
+            s += 3 * head;
+            d += 4 * head;
+            n -= head;
+        }
+    }
+    // 16 pixels per step (48 source bytes, all inside the row): pixels 0-3
+    // from source byte 0 and 4-7 from byte 8 (at byte 4 of that load),
+    // 8-11 from byte 24 and 12-15 from byte 32.
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; n >= 16; n -= 16, s += 48, d += 64) {
+        if (kPrefetch) _mm_prefetch(reinterpret_cast<const char*>(d + kStorePrefetch), _MM_HINT_T0);
+        const __m256i v0 = _mm256_inserti128_si256(_mm256_castsi128_si256(load(s)), load(s + 8), 1);
+        const __m256i v1 = _mm256_inserti128_si256(_mm256_castsi128_si256(load(s + 24)), load(s + 32), 1);
+        _mm256_mask_storeu_epi8(d, kColourBytes, _mm256_shuffle_epi8(v0, idx));
+        _mm256_mask_storeu_epi8(d + 32, kColourBytes, _mm256_shuffle_epi8(v1, idx));
+    }
+    if (n > 8) {
+        Pixels3To4Masked(s, d, 8, idx);
+        s += 24;
+        d += 32;
+        n -= 8;
+    }
+    if (n > 0) Pixels3To4Masked(s, d, n, idx);
 }
 #endif
 
@@ -199,12 +260,17 @@ Status CopyPixels3To4(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t
     for (int64_t y = 0; y < size.height; ++y)
         Pixels3To4Bytes(Row(src, srcStep, y), Row(dst, dstStep, y), size.width);
 #else
+#if PIXMILL_TIER == 5
+    auto* const run = 4 * int64_t(size.width) * size.height >= kPrefetchFrom ? Pixels3To4Tier5<true>
+                                                                           : Pixels3To4Tier5<false>;
+#else
+    auto* const run = Pixels3To4Shuffled;
+#endif
     const int64_t width = size.width;
     if (int64_t(srcStep) == 3 * width && int64_t(dstStep) == 4 * width) {
-        Pixels3To4Shuffled(src, dst, width * size.height);
+        run(src, dst, width * size.height);
     } else {
-        for (int64_t y = 0; y < size.height; ++y)
-            Pixels3To4Shuffled(Row(src, srcStep, y), Row(dst, dstStep, y), width);
+        for (int64_t y = 0; y < size.height; ++y) run(Row(src, srcStep, y), Row(dst, dstStep, y), width);
     }
 #endif
     return StatusOk;

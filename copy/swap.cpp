@@ -103,7 +103,7 @@ void SwapBytesInPlace2(const uint8_t* s, uint8_t* d, int64_t n, int e0, int e1, 
 #else
 // The shuffle of four pixels built from the order: bytes 4i + k (k < 3) take
 // source byte 4i + e_k, byte 4i + 3 becomes zero.
-inline __m128i SwapIndices(int e0, int e1, int e2) {
+[[maybe_unused]] inline __m128i SwapIndices(int e0, int e1, int e2) {
     alignas(16) int8_t idx[16];
     for (int i = 0; i < 4; ++i) {
         idx[4 * i] = int8_t(4 * i + e0);
@@ -173,7 +173,7 @@ void SwapRun1(const Swap1& op, const uint8_t* s, uint8_t* d, int64_t n) {
 }
 #endif
 
-#if PIXMILL_TIER >= 2
+#if PIXMILL_TIER >= 2 && PIXMILL_TIER <= 4
 // 16 pixels per step: shuffle, then a blend that keeps each destination
 // byte 3; the last width mod 16 pixels one by one.
 __attribute__((always_inline)) inline void SwapRun2(const uint8_t* s, uint8_t* d, int64_t n, __m128i idx, int e0,
@@ -195,9 +195,7 @@ __attribute__((always_inline)) inline void SwapRun2(const uint8_t* s, uint8_t* d
     }
 #else
     const __m256i idx2 = _mm256_broadcastsi128_si256(idx);
-#if PIXMILL_TIER == 4
     const __m256i keep = _mm256_set1_epi32(int(0xFF000000u));
-#endif
     for (; x + 16 <= n; x += 16) {
         const __m256i* sp = reinterpret_cast<const __m256i*>(s + 4 * x);
         __m256i* dp = reinterpret_cast<__m256i*>(d + 4 * x);
@@ -205,16 +203,50 @@ __attribute__((always_inline)) inline void SwapRun2(const uint8_t* s, uint8_t* d
         const __m256i v0 = _mm256_shuffle_epi8(_mm256_loadu_si256(sp), idx2);
         const __m256i v1 = _mm256_shuffle_epi8(_mm256_loadu_si256(sp + 1), idx2);
         const __m256i o0 = _mm256_loadu_si256(dp), o1 = _mm256_loadu_si256(dp + 1);
-#if PIXMILL_TIER == 4
         _mm256_storeu_si256(dp, _mm256_blendv_epi8(v0, o0, keep));
         _mm256_storeu_si256(dp + 1, _mm256_blendv_epi8(v1, o1, keep));
-#else
-        _mm256_storeu_si256(dp, _mm256_mask_blend_epi8(__mmask32(0x88888888u), v0, o0));
-        _mm256_storeu_si256(dp + 1, _mm256_mask_blend_epi8(__mmask32(0x88888888u), v1, o1));
-#endif
     }
 #endif
     for (; x < n; ++x) SwapPixel(s + 4 * x, d + 4 * x, e0, e1, e2);
+}
+#endif
+
+#if PIXMILL_TIER == 5
+// Bytes 0 to 2 of every pixel of a 32-byte block: the stores leave byte 3
+// alone, so the destination is never read.
+constexpr __mmask32 kColourBytes = __mmask32(0x77777777u);
+
+// How far ahead of the masked stores the destination is prefetched: a
+// store that leaves bytes of its block alone does not start the fetch of
+// its cache line early the way a full store does, so without the hint an
+// image far larger than the cache runs about a third slower than with the
+// blend. The hint never faults and is no access of the bytes it names. An
+// image whose destination fits the inner caches (below kPrefetchFrom
+// bytes) runs without it: there the hints only cost issue slots.
+constexpr int kStorePrefetch = 1024;
+constexpr int64_t kPrefetchFrom = int64_t(1) << 20;
+
+// 16 pixels per step, each block's source loaded before its store; the last
+// width mod 16 pixels as at most two 8-pixel blocks under byte masks that
+// stop at the row's last pixel.
+template <bool kPrefetch>
+__attribute__((always_inline)) inline void SwapRun5(const uint8_t* s, uint8_t* d, int64_t n, __m256i idx) {
+    for (; n >= 16; n -= 16, s += 64, d += 64) {
+        if (kPrefetch) _mm_prefetch(reinterpret_cast<const char*>(d + kStorePrefetch), _MM_HINT_T0);
+        const __m256i v0 = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), idx);
+        const __m256i v1 = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32)), idx);
+        _mm256_mask_storeu_epi8(d, kColourBytes, v0);
+        _mm256_mask_storeu_epi8(d + 32, kColourBytes, v1);
+    }
+    if (n == 0) return;
+    // n is 1 to 15: bytes of the first min(n, 8) pixels, then the rest.
+    const uint64_t bytes = uint64_t(4 * n);
+    const __mmask32 lo = bytes >= 32 ? __mmask32(~0u) : __mmask32((1u << bytes) - 1);
+    const __mmask32 hi = bytes > 32 ? __mmask32((1u << (bytes - 32)) - 1) : __mmask32(0);
+    const __m256i v0 = _mm256_shuffle_epi8(_mm256_maskz_loadu_epi8(lo, s), idx);
+    const __m256i v1 = _mm256_shuffle_epi8(_mm256_maskz_loadu_epi8(hi, s + 32), idx);
+    _mm256_mask_storeu_epi8(d, lo & kColourBytes, v0);
+    _mm256_mask_storeu_epi8(d + 32, hi & kColourBytes, v1);
 }
 #endif
 
@@ -233,7 +265,7 @@ inline Order4 Classify(const int32_t* order) {
     return o;
 }
 
-inline void WidenPixel(const uint8_t* s, uint8_t* d, const Order4& o, uint8_t fill) {
+[[maybe_unused]] inline void WidenPixel(const uint8_t* s, uint8_t* d, const Order4& o, uint8_t fill) {
     for (int k = 0; k < 4; ++k) {
         const int f = o.from[k];
         if (f >= 0)
@@ -282,7 +314,7 @@ inline __m128i WidenIndices(const Order4& o, int offset) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(idx));
 }
 // 0xFF in every byte 4i + k whose entry has the given kind.
-inline __m128i KindMask(const Order4& o, int kind) {
+[[maybe_unused]] inline __m128i KindMask(const Order4& o, int kind) {
     alignas(16) int8_t m[16];
     for (int i = 0; i < 16; ++i) m[i] = o.from[i & 3] == kind ? int8_t(-1) : 0;
     return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
@@ -320,7 +352,7 @@ void WidenRun1(const Widen1& op, const uint8_t* s, uint8_t* d, int64_t n, const 
 }
 #endif
 
-#if PIXMILL_TIER >= 2
+#if PIXMILL_TIER >= 2 && PIXMILL_TIER <= 4
 // 16 pixels per step (48 source bytes, 64 destination bytes): shuffle, then
 // the fill value where the entry is 3 and the old byte where it is 4 or more.
 // The shuffle and the byte masks, built once per call.
@@ -371,7 +403,6 @@ __attribute__((always_inline)) inline void WidenRun2(const Widen2& op, const uin
         auto load = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + at)); };
         const __m256i v0 = _mm256_inserti128_si256(_mm256_castsi128_si256(load(0)), load(12), 1);
         const __m256i v1 = _mm256_inserti128_si256(_mm256_castsi128_si256(load(24)), load(32), 1);
-#if PIXMILL_TIER == 4
         const __m256i keep2 = _mm256_broadcastsi128_si256(keepMask);
         const __m256i fillBytes = _mm256_and_si256(_mm256_set1_epi8(char(fill)), _mm256_broadcastsi128_si256(fillMask));
         auto put = [&](int i, __m256i g, __m256i ix) {
@@ -382,25 +413,67 @@ __attribute__((always_inline)) inline void WidenRun2(const Widen2& op, const uin
         };
         put(0, v0, idx2);
         put(1, v1, idx2Last);
-#else
-        // Bytes of the fill value and old bytes form the base; a byte-masked
-        // blend puts the shuffled source channels over it.
-        const uint32_t fillBits = uint32_t(_mm_movemask_epi8(fillMask));
-        const uint32_t keepBits = uint32_t(_mm_movemask_epi8(keepMask));
-        const __mmask32 fillK = __mmask32(fillBits | fillBits << 16);
-        const __mmask32 srcK = __mmask32(~((fillBits | keepBits) | (fillBits | keepBits) << 16));
-        auto put = [&](int i, __m256i g, __m256i ix) {
-            __m256i* out = reinterpret_cast<__m256i*>(dp + 32 * i);
-            __m256i base = keep ? _mm256_loadu_si256(out) : _mm256_setzero_si256();
-            base = _mm256_mask_mov_epi8(base, fillK, _mm256_set1_epi8(char(fill)));
-            _mm256_storeu_si256(out, _mm256_mask_blend_epi8(srcK, base, _mm256_shuffle_epi8(g, ix)));
-        };
-        put(0, v0, idx2);
-        put(1, v1, idx2Last);
-#endif
 #endif
     }
     for (; x < n; ++x) WidenPixel(s + 3 * x, d + 4 * x, o, fill);
+}
+#endif
+
+#if PIXMILL_TIER == 5
+// Tier 5: the bytes a pixel takes from the source or the fill value are
+// stored under a byte mask and bytes that keep their value are never read or
+// written. The shuffle leaves zero in every byte it does not take from the
+// source, so the fill value is OR-ed in.
+struct Widen5 {
+    __m256i idx, idxLast, fillBytes;
+    __mmask32 write;  // the source and fill bytes of 8 pixels
+    Widen5(const Order4& o, uint8_t fill) {
+        uint32_t fillBits = 0, writeBits = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (o.from[k] != kKeep) writeBits |= 1u << k;
+            if (o.from[k] == kFill) fillBits |= 1u << k;
+        }
+        const __m128i lo = WidenIndices(o, 0);
+        idx = _mm256_broadcastsi128_si256(lo);
+        idxLast = _mm256_inserti128_si256(idx, WidenIndices(o, 4), 1);
+        fillBytes = _mm256_maskz_mov_epi8(__mmask32(fillBits * 0x11111111u), _mm256_set1_epi8(char(fill)));
+        write = __mmask32(writeBits * 0x11111111u);
+    }
+};
+
+// As for SwapChannels3, the destination of a large image is prefetched ahead
+// of the masked stores.
+
+// 16 pixels per step (48 source bytes, all inside the row), then at most two
+// blocks of up to 8 pixels whose loads stop at the row's last source byte and
+// whose stores stop at the last pixel.
+template <bool kPrefetch>
+__attribute__((always_inline)) inline void WidenRun5(const Widen5& op, const uint8_t* s, uint8_t* d, int64_t n) {
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto put = [&](uint8_t* p, __mmask32 k, __m256i g, __m256i ix) {
+        _mm256_mask_storeu_epi8(p, k, _mm256_or_si256(_mm256_shuffle_epi8(g, ix), op.fillBytes));
+    };
+    for (; n >= 16; n -= 16, s += 48, d += 64) {
+        if (kPrefetch) _mm_prefetch(reinterpret_cast<const char*>(d + kStorePrefetch), _MM_HINT_T0);
+        // Pixels 0-3 | 4-7 from source bytes 0 and 12, pixels 8-11 | 12-15
+        // from bytes 24 and 32 (that group at byte 4 of its lane).
+        put(d, op.write, _mm256_inserti128_si256(_mm256_castsi128_si256(load(s)), load(s + 12), 1), op.idx);
+        put(d + 32, op.write, _mm256_inserti128_si256(_mm256_castsi128_si256(load(s + 24)), load(s + 32), 1),
+            op.idxLast);
+    }
+    // Dwords 0-3 | 2-5 of up to 24 source bytes: pixels 0-3 at byte 0 of
+    // the lower lane, 4-7 at byte 4 of the upper.
+    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 2, 3, 4, 5);
+    while (n > 0) {
+        const int64_t k = n < 8 ? n : 8;
+        const __mmask32 bytes = __mmask32(k == 8 ? ~0u : (1u << (4 * k)) - 1);
+        const __m256i g = _mm256_permutevar8x32_epi32(_mm256_maskz_loadu_epi8(__mmask32((1u << (3 * k)) - 1), s),
+                                                      spread);
+        put(d, op.write & bytes, g, op.idxLast);
+        n -= k;
+        s += 3 * k;
+        d += 4 * k;
+    }
 }
 #endif
 
@@ -417,7 +490,7 @@ Status SwapChannels3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
     const int e0 = order[0], e1 = order[1], e2 = order[2];
 
     const int64_t width = size.width, height = size.height;
-#if PIXMILL_TIER <= 1
+#if PIXMILL_TIER <= 1 || PIXMILL_TIER == 5
     // Both steps equal to the row length: one run.
     const bool merged = int64_t(srcStep) == 4 * width && int64_t(dstStep) == 4 * width;
     const int64_t runs = merged ? 1 : height;
@@ -431,8 +504,15 @@ Status SwapChannels3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
     const bool inPlace = src == dst;
 #elif PIXMILL_TIER == 1
     const Swap1 op{SwapIndices(e0, e1, e2), _mm_set1_epi32(int(0xFF000000u))};
-#else
+#elif PIXMILL_TIER <= 4
     const __m128i idx = SwapIndices(e0, e1, e2);
+#else
+    // Byte 4i + k of the shuffle is 4i + e_k within each 16-byte lane (byte
+    // 3 of a pixel is never stored, so its index does not matter): one
+    // broadcast of the order's three bytes plus the pixel offsets.
+    const __m256i idx = _mm256_add_epi8(_mm256_set1_epi32(e0 | e1 << 8 | e2 << 16),
+                                        _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404,
+                                                          0x08080808, 0x0C0C0C0C));
 #endif
     for (int64_t y = 0; y < runs; ++y) {
         const uint8_t* s = src + int64_t(srcStep) * y;
@@ -446,8 +526,13 @@ Status SwapChannels3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
             SwapBytes4(s, d, length, e0, e1, e2);
 #elif PIXMILL_TIER == 1
         SwapRun1(op, s, d, length);
-#else
+#elif PIXMILL_TIER <= 4
         SwapRun2(s, d, length, idx, e0, e1, e2);
+#else
+        if (4 * width * height >= kPrefetchFrom)
+            SwapRun5<true>(s, d, length, idx);
+        else
+            SwapRun5<false>(s, d, length, idx);
 #endif
     }
     return StatusOk;
@@ -493,9 +578,16 @@ Status SwapChannels3To4(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32
     } else {
         for (int64_t y = 0; y < height; ++y) WidenRun1(op, srcRow(y), dstRow(y), width, o, fill);
     }
-#else
+#elif PIXMILL_TIER <= 4
     const Widen2 op(o, fill);
     for (int64_t y = 0; y < height; ++y) WidenRun2(op, srcRow(y), dstRow(y), width, o, fill);
+#else
+    const Widen5 op(o, fill);
+    if (4 * width * height >= kPrefetchFrom) {
+        for (int64_t y = 0; y < height; ++y) WidenRun5<true>(op, srcRow(y), dstRow(y), width);
+    } else {
+        for (int64_t y = 0; y < height; ++y) WidenRun5<false>(op, srcRow(y), dstRow(y), width);
+    }
 #endif
     return StatusOk;
 }

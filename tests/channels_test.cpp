@@ -60,6 +60,22 @@ TEST_P(Channels, Pixels3To4EveryAlignment) {
                     4, 0);
 }
 
+// No tier reads or writes a destination row past byte 2 of its last pixel:
+// the row ends there, right before the guard page in the last row and
+// before a sentinel in the others. Every width up to 70 puts the last pixel
+// at every position of a block; tier 5, which never touches byte 3 of any
+// pixel, would fault or break a sentinel if a block stored it.
+TEST_P(Channels, Pixels3To4EndsAtByte2OfTheLastPixel) {
+    CopyFn* fn = V<CopyFn>(17);
+    for (const Layout& l : kLayouts)
+        for (int width = 1; width <= 70; ++width)
+            for (int height : {1, 2}) {
+                RunCase(fn, ModelPixels3To4, width, height, l, Place::End, 0, 3 * width, 4 * width - 1, 3, 4, 0);
+                RunCase(fn, ModelPixels3To4, width, height, l, Place::Offset, (width * 12) & 63, 3 * width,
+                        4 * width - 1, 3, 4, 0);
+            }
+}
+
 TEST_P(Channels, Channel4To1MatchesModel) {
     CopyFn* fn = V<CopyFn>(4);
     // The source row is read from the chosen byte of pixel 0 to that of the

@@ -49,13 +49,17 @@ const int32_t kOrders4[][4] = {
 class Swap : public TierTest {
 protected:
     // src and dst of one case; an in-place case uses one image for both.
+    // dstPlace and dstRowBytes, when given, place the destination and set
+    // its meaningful bytes per row (by default the other end to the source's
+    // guard page, and 4 * width).
     void CheckSwap3(int width, int height, const Layout& l, Place place, int srcOffset, int dstOffset,
-                    const int32_t* order, bool inPlace) {
+                    const int32_t* order, bool inPlace, const Place* dstPlace = nullptr, size_t dstRowBytes = 0) {
         Swap3Fn* fn = V<Swap3Fn>(kSwap3);
         const int64_t srcStep = l.srcSign * (4 * int64_t(width) + l.srcPad);
         const int64_t dstStep = inPlace ? srcStep : l.dstSign * (4 * int64_t(width) + l.dstPad);
         GuardedImage src(4 * size_t(width), height, srcStep, place, srcOffset);
-        GuardedImage dst(4 * size_t(width), height, dstStep, place == Place::End ? Place::Start : place, dstOffset);
+        GuardedImage dst(dstRowBytes ? dstRowBytes : 4 * size_t(width), height, dstStep,
+                         dstPlace ? *dstPlace : place == Place::End ? Place::Start : place, dstOffset);
         src.Randomise(uint32_t(width * 31 + height));
         dst.Randomise(uint32_t(width * 7 + 1));
         GuardedImage& out = inPlace ? src : dst;
@@ -147,6 +151,23 @@ TEST_P(Swap, Swap3EveryOrderAndAlignment) {
                 CheckSwap3(width, 2, kLayouts[1], Place::Offset, offset, (offset * 5 + 4) & 63, order, false);
                 CheckSwap3(width, 2, kLayouts[0], Place::Offset, offset, 0, order, true);
             }
+}
+
+// Tier 5 stores bytes 0 to 2 of each pixel under a byte mask and never
+// reads or writes byte 3 of a destination pixel: each destination row ends
+// at byte 2 of its last pixel, which the guard page follows in the last
+// row, and byte 3 of the other rows' last pixels is a sentinel. With every
+// width up to 70 the last pixel takes every position of the full and of the
+// masked blocks, so a block that touched byte 3 anywhere faults or breaks a
+// sentinel. (Tiers 1 to 4 may store byte 3 back and are not held to it.)
+TEST_P(Swap, Swap3Tier5LeavesByte3Alone) {
+    if (tier() != 5) GTEST_SKIP() << "tiers 1 to 4 may read byte 3 and store it back";
+    const Place end = Place::End;
+    int i = 0;
+    for (const Layout& l : kLayouts)
+        for (int width : Widths())
+            CheckSwap3(width, 1 + width % 3, l, Place::Start, 0, 0, kOrders3[i++ % 8], false, &end,
+                       4 * size_t(width) - 1);
 }
 
 // Tier 0 exchanges in a loop of its own only below 160000 bytes; the larger
