@@ -48,7 +48,6 @@ std::string WhyNotRunnable(const TierCase& c) {
     const int supported = SupportedTier();
     if (c.emulated) {
         if (!Tier5EmulationBuilt()) return "tier-5 emulation not built";
-        if (supported >= 5) return "tier 5 runs natively here";
         if (supported < 4) return "the emulated tier 5 needs an AVX2 processor";
         return "";
     }
