@@ -1,6 +1,8 @@
 #include "tests/harness/tiers.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -48,7 +50,10 @@ std::string WhyNotRunnable(const TierCase& c) {
     const int supported = SupportedTier();
     if (c.emulated) {
         if (!Tier5EmulationBuilt()) return "tier-5 emulation not built";
-        if (supported >= 5) return "tier 5 runs natively here";
+        // PIXMILL_TEST_TIER5EMU=1 runs the emulated tier 5 beside the native
+        // one, so its logic is checked on an AVX-512 processor too.
+        const char* force = std::getenv("PIXMILL_TEST_TIER5EMU");
+        if (supported >= 5 && !(force && std::strcmp(force, "1") == 0)) return "tier 5 runs natively here";
         if (supported < 4) return "the emulated tier 5 needs an AVX2 processor";
         return "";
     }
