@@ -193,6 +193,20 @@ inline V256 Shuffle8(V256 a, V256 m) { return _mm256_shuffle_epi8(a, m); }
 inline V256 Unlane32(V256 a) { return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)); }
 #endif
 
+#if PIXMILL_TIER == 5
+// Two-source word permutes (vpermt2w): words 0, 2, ..., 30 and 1, 3, ..., 31
+// of the pair (a, b), that is the even and the odd words of a, then those of
+// b. On 8 + 8 pixels they split the [B | G << 8] and [R | A << 8] words of 16
+// pixels into two vectors in pixel order; on the words of 16 + 16 columns
+// they split even columns from odd ones.
+inline V256 EvenWords(V256 a, V256 b) {
+    return _mm256_permutex2var_epi16(a, _mm256_setr_epi16(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30), b);
+}
+inline V256 OddWords(V256 a, V256 b) {
+    return _mm256_permutex2var_epi16(a, _mm256_setr_epi16(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31), b);
+}
+#endif
+
 // Shuffles of 32-bit lanes holding two 16-bit words.
 alignas(16) constexpr int8_t kSwapWords[16] = {2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13};
 alignas(16) constexpr int8_t kDupLowWord[16] = {0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13};
