@@ -195,10 +195,11 @@ PIXMILL_ENCODE_INLINE AnalogSixteen AnalogLoad16(const uint8_t* s0, const uint8_
 }
 
 // 32 pixels of both rows: whole 32-byte luma rows and 16-byte chroma rows,
-// one cross-lane permute per output vector. Fewer and wider stores than two
-// 16-pixel steps: the planes of a large frame are written with half the
-// store instructions, which keeps the store queue from filling while the
-// destination lines are still on their way from memory.
+// one cross-lane permute per output vector. A loop of 16-pixel steps ran
+// about 1.3 times slower than this on frames that stream from memory
+// (3840 x 2160) while it ran as fast on frames that stay in the cache; the
+// stores were not the cause (this step with 16- and 8-byte stores runs as
+// fast as with 32- and 16-byte ones).
 PIXMILL_ENCODE_INLINE void Analog32(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                                     uint8_t* v) {
     const AnalogSixteen lo = AnalogLoad16(s0, s1);
