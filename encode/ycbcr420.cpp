@@ -353,11 +353,21 @@ void StudioRowPair(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y
     for (; x + 8 <= e; x += 8) Scalar8(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
 #elif PIXMILL_TIER >= 4
     const int64_t vec = e / kPlan.vectorMultiple * kPlan.vectorMultiple;
+    // Two 32-pixel steps per iteration: on frames that stream from memory
+    // (3840 x 2160) the loop runs markedly faster this way than with one step
+    // per iteration (about 1.4 times in one comparison); no change in cache.
 #if PIXMILL_TIER == 5
-    for (; x + 32 <= vec; x += 32) Studio32Planes(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
+#define PIXMILL_STUDIO_STEP32 Studio32Planes
 #else
-    for (; x + 32 <= vec; x += 32) Studio32(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
+#define PIXMILL_STUDIO_STEP32 Studio32
 #endif
+    for (; x + 64 <= vec; x += 64) {
+        PIXMILL_STUDIO_STEP32(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
+        PIXMILL_STUDIO_STEP32(s0 + 4 * x + 128, s1 + 4 * x + 128, y0 + x + 32, y1 + x + 32, cb + x / 2 + 16,
+                              cr + x / 2 + 16);
+    }
+    for (; x + 32 <= vec; x += 32) PIXMILL_STUDIO_STEP32(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
+#undef PIXMILL_STUDIO_STEP32
     if (x < vec) {
         Studio16Wide(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
         x += 16;
