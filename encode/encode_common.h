@@ -69,6 +69,21 @@ PIXMILL_ENCODE_INLINE __m128i Words(int lo, int hi) {
 }
 #endif
 
+#if PIXMILL_TIER >= 4
+// The 64-pixel loop iterations of tiers 4 and 5 prefetch the four cache lines
+// of each source row that the iteration this far ahead will read: on frames
+// that stream from memory (3840 x 2160) the hardware prefetchers alone leave
+// the loop about 1.3 times slower. A prefetch is a hint: it never faults, so
+// addresses past the end of the image are harmless.
+constexpr int kPrefetchAhead = 3072;
+inline void PrefetchRows(const uint8_t* s0, const uint8_t* s1) {
+    for (int k = 0; k < 256; k += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(s0 + kPrefetchAhead + k), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(s1 + kPrefetchAhead + k), _MM_HINT_T0);
+    }
+}
+#endif
+
 inline void Store2(uint8_t* p, uint32_t v) {
     const uint16_t w = uint16_t(v);
     std::memcpy(p, &w, 2);

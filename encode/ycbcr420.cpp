@@ -362,6 +362,7 @@ void StudioRowPair(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y
 #define PIXMILL_STUDIO_STEP32 Studio32
 #endif
     for (; x + 64 <= vec; x += 64) {
+        PrefetchRows(s0 + 4 * x, s1 + 4 * x);
         PIXMILL_STUDIO_STEP32(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
         PIXMILL_STUDIO_STEP32(s0 + 4 * x + 128, s1 + 4 * x + 128, y0 + x + 32, y1 + x + 32, cb + x / 2 + 16,
                               cr + x / 2 + 16);
