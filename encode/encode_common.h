@@ -69,6 +69,21 @@ PIXMILL_ENCODE_INLINE __m128i Words(int lo, int hi) {
 }
 #endif
 
+#if PIXMILL_TIER >= 4
+// The 64-pixel loop iterations of tiers 4 and 5 prefetch the four cache lines
+// of each source row that the iteration this far ahead will read: on frames
+// that stream from memory (3840 x 2160) the hardware prefetchers alone leave
+// the loop about 1.3 times slower. A prefetch is a hint: it never faults, so
+// addresses past the end of the image are harmless.
+constexpr int kPrefetchAhead = 3072;
+inline void PrefetchRows(const uint8_t* s0, const uint8_t* s1) {
+    for (int k = 0; k < 256; k += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(s0 + kPrefetchAhead + k), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(s1 + kPrefetchAhead + k), _MM_HINT_T0);
+    }
+}
+#endif
+
 inline void Store2(uint8_t* p, uint32_t v) {
     const uint16_t w = uint16_t(v);
     std::memcpy(p, &w, 2);
@@ -191,6 +206,20 @@ inline V256 Shuffle8(V256 a, V256 m) { return _mm256_shuffle_epi8(a, m); }
 // Puts the 32-bit groups 0, 4, 1, 5, 2, 6, 3, 7 in order: undoes the
 // per-128-bit-lane interleaving of two rounds of packing.
 inline V256 Unlane32(V256 a) { return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)); }
+#endif
+
+#if PIXMILL_TIER == 5
+// Two-source word permutes (vpermt2w): words 0, 2, ..., 30 and 1, 3, ..., 31
+// of the pair (a, b), that is the even and the odd words of a, then those of
+// b. On 8 + 8 pixels they split the [B | G << 8] and [R | A << 8] words of 16
+// pixels into two vectors in pixel order; on the words of 16 + 16 columns
+// they split even columns from odd ones.
+inline V256 EvenWords(V256 a, V256 b) {
+    return _mm256_permutex2var_epi16(a, _mm256_setr_epi16(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30), b);
+}
+inline V256 OddWords(V256 a, V256 b) {
+    return _mm256_permutex2var_epi16(a, _mm256_setr_epi16(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31), b);
+}
 #endif
 
 // Shuffles of 32-bit lanes holding two 16-bit words.

@@ -251,6 +251,7 @@ PIXMILL_ENCODE_INLINE StudioSixteen StudioLoad16(const uint8_t* s0, const uint8_
             StudioChromaCentred(StudioBlockSums(AvgU16(r0.xa, r1.xa), AvgU16(r0.xb, r1.xb)), sg)};
 }
 
+[[maybe_unused]]
 PIXMILL_ENCODE_INLINE void Studio32(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
                                     uint8_t* cr) {
     const StudioSixteen lo = StudioLoad16(s0, s1);
@@ -267,6 +268,69 @@ PIXMILL_ENCODE_INLINE void Studio32(const uint8_t* s0, const uint8_t* s1, uint8_
     _mm_storeu_si128(reinterpret_cast<__m128i*>(cb), _mm256_castsi256_si128(planes));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(cr), _mm256_extracti128_si256(planes, 1));
 }
+
+#if PIXMILL_TIER == 5
+// Tier 5 splits the channels into planes of 16 pixels with two-source word
+// permutes, so each luma sample takes its three multiply-highs without the
+// multiply-add and the dword pack that sum [B, R] pairs, and the chroma of
+// 16 blocks is computed on planes of Cb and Cr (no word swaps or
+// duplications). Same products, same sums (16-bit sums are exact here),
+// same bytes as Studio32.
+//
+// One row of 16 pixels: the channels times 256 in pixel order and the luma
+// words (floor((S + 64) / 128), 0..219, as Studio32's).
+struct StudioPlanes16 {
+    V256 b, g, r, luma;
+};
+PIXMILL_ENCODE_INLINE StudioPlanes16 StudioLoadPlanes16(const uint8_t* p) {
+    const V256 va = Load<V256>(p), vb = Load<V256>(p + 32);
+    const V256 bg = EvenWords(va, vb);  // [B | G << 8] of pixels 0..15
+    const V256 ra = OddWords(va, vb);   // [R | A << 8]
+    StudioPlanes16 c;
+    c.b = Slli16<8>(bg);
+    c.g = And(bg, Splat32<V256>(0xFF00FF00u));
+    c.r = Slli16<8>(ra);
+    const V256 s = Add16(Add16(MulHiU16(c.b, Pair16<V256>(3212, 3212)), MulHiU16(c.g, Pair16<V256>(16515, 16515))),
+                         MulHiU16(c.r, Pair16<V256>(8422, 8422)));
+    c.luma = MulHrs16(s, Pair16<V256>(256, 256));
+    return c;
+}
+
+// Block sums times 32 of 16 blocks from the row averages (column sums times
+// 128) of columns 0..15 and 16..31: the average of the even and the odd
+// columns is the block sum times 64, exact.
+PIXMILL_ENCODE_INLINE V256 StudioPlaneBlocks(V256 lo, V256 hi) {
+    return Srli16<1>(AvgU16(EvenWords(lo, hi), OddWords(lo, hi)));
+}
+
+PIXMILL_ENCODE_INLINE void Studio32Planes(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
+                                          uint8_t* cr) {
+    const StudioPlanes16 a0 = StudioLoadPlanes16(s0), b0 = StudioLoadPlanes16(s0 + 64);
+    const StudioPlanes16 a1 = StudioLoadPlanes16(s1), b1 = StudioLoadPlanes16(s1 + 64);
+    // Packing works per 128-bit lane: the 64-bit groups 0, 2, 1, 3 restore
+    // the order.
+    const V256 k16 = _mm256_set1_epi8(16);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0),
+                        _mm256_add_epi8(_mm256_permute4x64_epi64(Packus16(a0.luma, b0.luma), _MM_SHUFFLE(3, 1, 2, 0)), k16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1),
+                        _mm256_add_epi8(_mm256_permute4x64_epi64(Packus16(a1.luma, b1.luma), _MM_SHUFFLE(3, 1, 2, 0)), k16));
+    const V256 sb = StudioPlaneBlocks(AvgU16(a0.b, a1.b), AvgU16(b0.b, b1.b));
+    const V256 sg = StudioPlaneBlocks(AvgU16(a0.g, a1.g), AvgU16(b0.g, b1.g));
+    const V256 sr = StudioPlaneBlocks(AvgU16(a0.r, a1.r), AvgU16(b0.r, b1.r));
+    // The signed chroma of Studio32, centred (-112..112).
+    const V256 vcb = Add16(Add16(MulHiS16(sb, Pair16<V256>(28770, 28770)), MulHiS16(sr, Pair16<V256>(-9699, -9699))),
+                           MulHiS16(sg, Pair16<V256>(-19071, -19071)));
+    const V256 vcr = Add16(Add16(MulHiS16(sr, Pair16<V256>(28770, 28770)), MulHiS16(sb, Pair16<V256>(-4653, -4653))),
+                           MulHiS16(sg, Pair16<V256>(-24117, -24117)));
+    const V256 ccb = MulHrs16(vcb, Pair16<V256>(256, 256)), ccr = MulHrs16(vcr, Pair16<V256>(256, 256));
+    // Per 128-bit lane Cb bytes then Cr bytes; the 64-bit groups 0, 2, 1, 3
+    // put the 16 Cb in the low lane and the 16 Cr in the high one.
+    const V256 planes = _mm256_xor_si256(
+        _mm256_permute4x64_epi64(_mm256_packs_epi16(ccb, ccr), _MM_SHUFFLE(3, 1, 2, 0)), _mm256_set1_epi8(char(0x80)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cb), _mm256_castsi256_si128(planes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cr), _mm256_extracti128_si256(planes, 1));
+}
+#endif
 
 PIXMILL_ENCODE_INLINE void Studio16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
                                         uint8_t* cr) {
@@ -289,7 +353,22 @@ void StudioRowPair(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y
     for (; x + 8 <= e; x += 8) Scalar8(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
 #elif PIXMILL_TIER >= 4
     const int64_t vec = e / kPlan.vectorMultiple * kPlan.vectorMultiple;
-    for (; x + 32 <= vec; x += 32) Studio32(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
+    // Two 32-pixel steps per iteration: on frames that stream from memory
+    // (3840 x 2160) the loop runs markedly faster this way than with one step
+    // per iteration (about 1.4 times in one comparison); no change in cache.
+#if PIXMILL_TIER == 5
+#define PIXMILL_STUDIO_STEP32 Studio32Planes
+#else
+#define PIXMILL_STUDIO_STEP32 Studio32
+#endif
+    for (; x + 64 <= vec; x += 64) {
+        PrefetchRows(s0 + 4 * x, s1 + 4 * x);
+        PIXMILL_STUDIO_STEP32(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
+        PIXMILL_STUDIO_STEP32(s0 + 4 * x + 128, s1 + 4 * x + 128, y0 + x + 32, y1 + x + 32, cb + x / 2 + 16,
+                              cr + x / 2 + 16);
+    }
+    for (; x + 32 <= vec; x += 32) PIXMILL_STUDIO_STEP32(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
+#undef PIXMILL_STUDIO_STEP32
     if (x < vec) {
         Studio16Wide(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
         x += 16;

@@ -178,6 +178,43 @@ PIXMILL_ENCODE_INLINE V256 OddLanes(V256 a, V256 b) {
         _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
+// 16 pixels of both rows: the luma words of each row (lane order of Packs32)
+// and the [U, V] words of the 8 blocks (0, 1, 4, 5 | 2, 3, 6, 7).
+struct AnalogSixteen {
+    V256 luma0, luma1, chroma;
+};
+PIXMILL_ENCODE_INLINE AnalogSixteen AnalogLoad16(const uint8_t* s0, const uint8_t* s1) {
+    const AnalogRow16 r0 = AnalogLoadRow16(s0), r1 = AnalogLoadRow16(s1);
+    const V256 bra = Add16(r0.loa, r1.loa), brb = Add16(r0.lob, r1.lob);
+    const V256 br = Add16(EvenLanes(bra, brb), OddLanes(bra, brb));  // [SB, SR]
+    const V256 msum = Madd16(Add16(r0.m, r1.m), Splat32<V256>(0x00010001));
+    const V256 ff = Shuffle8(Srli32<2>(msum), Bytes16<V256>(kDupLowWord));
+    const V256 d = Sub16(Srli16<1>(br), ff);
+    const V256 c = Add16(MulHiS16(d, Pair16<V256>(16121, 28737)), Pair16<V256>(128, 128));
+    return {Srli16<1>(r0.m), Srli16<1>(r1.m), c};
+}
+
+// 32 pixels of both rows: whole 32-byte luma rows and 16-byte chroma rows,
+// one cross-lane permute per output vector. A loop of 16-pixel steps ran
+// about 1.3 times slower than this on frames that stream from memory
+// (3840 x 2160) while it ran as fast on frames that stay in the cache; the
+// stores were not the cause (this step with 16- and 8-byte stores runs as
+// fast as with 32- and 16-byte ones).
+PIXMILL_ENCODE_INLINE void Analog32(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                                    uint8_t* v) {
+    const AnalogSixteen lo = AnalogLoad16(s0, s1);
+    const AnalogSixteen hi = AnalogLoad16(s0 + 64, s1 + 64);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0), Unlane32(Packus16(lo.luma0, hi.luma0)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1), Unlane32(Packus16(lo.luma1, hi.luma1)));
+    // Per 128-bit lane, the U bytes of blocks 0 1 4 5 8 9 12 13 (2 3 6 7 10
+    // 11 14 15) then their V bytes; the 64-bit groups then put all U in the
+    // low lane, and a last shuffle orders the pairs of blocks.
+    const V256 split = Shuffle8(Packus16(lo.chroma, hi.chroma), Bytes16<V256>(kSplitPairs));
+    const V256 planes = Shuffle8(_mm256_permute4x64_epi64(split, _MM_SHUFFLE(3, 1, 2, 0)), Bytes16<V256>(kPairOrder));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u), _mm256_castsi256_si128(planes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), _mm256_extracti128_si256(planes, 1));
+}
+
 PIXMILL_ENCODE_INLINE void Analog16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                                         uint8_t* v) {
     const AnalogRow16 r0 = AnalogLoadRow16(s0), r1 = AnalogLoadRow16(s1);
@@ -208,8 +245,20 @@ void AnalogRowPair(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y
 #else
     const int64_t vec = e / kVectorMultiple * kVectorMultiple;
 #if PIXMILL_TIER >= 4
-    // The vector part is a multiple of 16: two steps per iteration.
-    for (; x < vec; x += 16) Analog16Wide(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);
+    // The vector part is a multiple of 16: 32 pixels per iteration, then 16.
+    // Two 32-pixel steps per iteration: on frames that stream from memory
+    // (3840 x 2160) the loop runs markedly faster this way than with one step
+    // per iteration (about 1.4 times in one comparison); no change in cache.
+    for (; x + 64 <= vec; x += 64) {
+        PrefetchRows(s0 + 4 * x, s1 + 4 * x);
+        Analog32(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);
+        Analog32(s0 + 4 * x + 128, s1 + 4 * x + 128, y0 + x + 32, y1 + x + 32, u + x / 2 + 16, v + x / 2 + 16);
+    }
+    for (; x + 32 <= vec; x += 32) Analog32(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);
+    if (x < vec) {
+        Analog16Wide(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);
+        x += 16;
+    }
 #else
     for (; x < vec; x += 8) Analog8(s0 + 4 * x, s1 + 4 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);
 #endif
