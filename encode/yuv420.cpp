@@ -187,6 +187,9 @@ PIXMILL_ENCODE_INLINE AnalogSixteen AnalogLoad16(const uint8_t* s0, const uint8_
     const AnalogRow16 r0 = AnalogLoadRow16(s0), r1 = AnalogLoadRow16(s1);
     const V256 bra = Add16(r0.loa, r1.loa), brb = Add16(r0.lob, r1.lob);
     const V256 br = Add16(EvenLanes(bra, brb), OddLanes(bra, brb));  // [SB, SR]
+    // The m words of a block are neighbours, so one multiply-add by ones
+    // gives its m sum in its 32-bit lane; F = msum / 4 (at most 510) goes
+    // into both words.
     const V256 msum = Madd16(Add16(r0.m, r1.m), Splat32<V256>(0x00010001));
     const V256 ff = Shuffle8(Srli32<2>(msum), Bytes16<V256>(kDupLowWord));
     const V256 d = Sub16(Srli16<1>(br), ff);
@@ -217,20 +220,11 @@ PIXMILL_ENCODE_INLINE void Analog32(const uint8_t* s0, const uint8_t* s1, uint8_
 
 PIXMILL_ENCODE_INLINE void Analog16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                                         uint8_t* v) {
-    const AnalogRow16 r0 = AnalogLoadRow16(s0), r1 = AnalogLoadRow16(s1);
-    const V256 luma = Unlane32(Packus16(Srli16<1>(r0.m), Srli16<1>(r1.m)));
+    const AnalogSixteen s = AnalogLoad16(s0, s1);
+    const V256 luma = Unlane32(Packus16(s.luma0, s.luma1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), _mm256_castsi256_si128(luma));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(y1), _mm256_extracti128_si256(luma, 1));
-    // Blocks 0, 1, 4, 5 | 2, 3, 6, 7: the m words of a block are neighbours,
-    // so one multiply-add by ones gives its m sum in its 32-bit lane.
-    const V256 bra = Add16(r0.loa, r1.loa), brb = Add16(r0.lob, r1.lob);
-    const V256 br = Add16(EvenLanes(bra, brb), OddLanes(bra, brb));  // [SB, SR]
-    const V256 msum = Madd16(Add16(r0.m, r1.m), Splat32<V256>(0x00010001));
-    // F = msum / 4 (at most 510) in both words.
-    const V256 ff = Shuffle8(Srli32<2>(msum), Bytes16<V256>(kDupLowWord));
-    const V256 d = Sub16(Srli16<1>(br), ff);
-    const V256 c = Add16(MulHiS16(d, Pair16<V256>(16121, 28737)), Pair16<V256>(128, 128));
-    const V128 pairs = _mm256_castsi256_si128(Unlane32(Packus16(c, c)));
+    const V128 pairs = _mm256_castsi256_si128(Unlane32(Packus16(s.chroma, s.chroma)));
     const V128 split = Shuffle8(pairs, Bytes16<V128>(kSplitPairs));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(u), split);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_srli_si128(split, 8));
