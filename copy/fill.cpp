@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "copy/copyfill_internal.h"
+#include "frame/features.h"
 #include "frame/streaming.h"
 #include "frame/tier.h"
 
@@ -114,7 +115,7 @@ const FillRoutine kRoutines[] = {
 
 // One run when 4 x width equals the step; streaming when the total exceeds
 // 512 KiB and is at least the cache size.
-Status FillWith(uint32_t value, uint8_t* dst, int32_t dstStep, ImageSize size, const CacheAnswer* given,
+Status FillWith(uint32_t value, uint8_t* dst, int32_t dstStep, ImageSize size, const CacheAnswer* given, int32_t,
                 uint32_t* trace) {
     const uint64_t rowBytes = 4 * uint64_t(size.width);
     const uint64_t total = rowBytes * uint64_t(size.height);
@@ -247,6 +248,38 @@ void FillRows(uint8_t* dst, int32_t step, uint64_t rowBytes, int64_t height, uin
     for (int64_t y = 0; y < height; ++y) PixelRun<kStream>(Row(dst, step, y), rowBytes, value);
 }
 
+// rep stosd: count copies of v from d on (the direction flag is clear at
+// every call boundary).
+__attribute__((noinline)) void StringStore(uint8_t* d, uint64_t count, uint32_t v) {
+    asm volatile("rep stosl" : "+D"(d), "+c"(count) : "a"(v) : "memory");
+}
+
+// The same run as PixelRun with its body between the head and tail bytes
+// (a whole number of pixels in the rotated value) in one string store.
+void StringRun(uint8_t* d, uint64_t n, uint32_t value) {
+    uint8_t* const end = d + n;
+    const unsigned h = unsigned(0 - Addr(d)) & 3;
+    if (h) HeadBytes(d, h, value);
+    StringStore(d + h, (n - h) / 4, RotateRight(value, 8 * h));
+    if (h) TailBytes(end, h, value);
+}
+
+// Where the processor reports enhanced string stores, the ordinary path
+// stores the body of each run with rep stosd once the call writes more than
+// the second-level cache holds (there the string store writes whole lines
+// without reading them first, the 256-bit stores do not) and the runs are
+// long enough to pay for its start-up; smaller fills stay faster with the
+// 256-bit stores.
+constexpr uint64_t kStringOneRun = 0x100000;
+constexpr uint64_t kStringTotal = 0x400000;
+constexpr uint64_t kStringRow = 0x1000;
+inline bool StringStores(int32_t strings, uint64_t runBytes, int64_t runs) {
+    const uint64_t total = runBytes * uint64_t(runs);
+    if (runs == 1 ? runBytes < kStringOneRun : (total < kStringTotal || runBytes < kStringRow)) return false;
+    const uint32_t f = strings == copyfill::kAskProcessor ? StringFeatures() : uint32_t(strings);
+    return (f & kStringErms) != 0;
+}
+
 void WriterOrdinary(uint8_t* d, uint64_t n, uint32_t value) { PixelRun<false>(d, n, value); }
 void WriterStreaming(uint8_t* d, uint64_t n, uint32_t value) { PixelRun<true>(d, n, value); }
 
@@ -259,7 +292,7 @@ const FillRoutine kRoutines[] = {
 // than 32 significant bits together; images that need 32 or more stream row
 // by row without asking the cache size.
 Status FillWith(uint32_t value, uint8_t* dst, int32_t dstStep, ImageSize size, const CacheAnswer* given,
-                uint32_t* trace) {
+                int32_t strings, uint32_t* trace) {
     const uint64_t rowBytes = 4 * uint64_t(size.width);
     const bool wide = streaming::FillWideUnqueried(size.width, size.height);
     bool stream = wide;
@@ -271,19 +304,27 @@ Status FillWith(uint32_t value, uint8_t* dst, int32_t dstStep, ImageSize size, c
     if (oneRun) Or(trace, copyfill::kTraceOneRun);
     const uint64_t runBytes = oneRun ? rowBytes * uint64_t(size.height) : rowBytes;
     const int64_t runs = oneRun ? 1 : size.height;
-    if (stream)
-        FillRows<true>(dst, dstStep, runBytes, runs, value);
-    else
-        FillRows<false>(dst, dstStep, runBytes, runs, value);
     if (stream) {
+        FillRows<true>(dst, dstStep, runBytes, runs, value);
         _mm_sfence();
         Or(trace, copyfill::kTraceStreamed);
+    } else if (StringStores(strings, runBytes, runs)) {
+        Or(trace, copyfill::kTraceStrings);
+        for (int64_t y = 0; y < runs; ++y) StringRun(Row(dst, dstStep, y), runBytes, value);
+    } else {
+        FillRows<false>(dst, dstStep, runBytes, runs, value);
     }
     return StatusOk;
 }
 #endif
 
-const copyfill::FillTierInternals kInternals = {FillWith, kRoutines, int(sizeof(kRoutines) / sizeof(kRoutines[0]))};
+Status FillWithProcessor(uint32_t value, uint8_t* dst, int32_t dstStep, ImageSize size, const CacheAnswer* given,
+                         uint32_t* trace) {
+    return FillWith(value, dst, dstStep, size, given, copyfill::kAskProcessor, trace);
+}
+
+const copyfill::FillTierInternals kInternals = {FillWithProcessor, kRoutines,
+                                                int(sizeof(kRoutines) / sizeof(kRoutines[0])), FillWith};
 
 }  // namespace
 
@@ -292,7 +333,7 @@ const copyfill::FillTierInternals& FillInternals() { return kInternals; }
 Status SetPixels32(uint32_t value, uint8_t* dst, int32_t dstStep, ImageSize size) {
     if (dst == nullptr) return StatusNullPointer;
     if (size.width < 1 || size.height < 1) return StatusSizeError;
-    return FillWith(value, dst, dstStep, size, nullptr, nullptr);
+    return FillWith(value, dst, dstStep, size, nullptr, copyfill::kAskProcessor, nullptr);
 }
 
 }  // namespace PIXMILL_TIER_NS
