@@ -563,8 +563,10 @@ inline bool StringMoves(int32_t strings) {
 // lines without reading them first), and it does not suffer the
 // store-to-load aliasing the page-offset guard avoids.
 constexpr uint64_t kStringRun = 0x8000;
-// Rows of a strided image: per-row start-up included, from this length.
-constexpr uint64_t kStringRow = 1024;
+// Rows of a strided image, per-row start-up included: from this length (at
+// 1024 bytes the block loops are still faster in the caches, at 2048 the
+// two methods are even, from 4096 on the string move is faster).
+constexpr uint64_t kStringRow = 2048;
 
 // rep movsb of n bytes, ascending (the direction flag is clear at every call
 // boundary).

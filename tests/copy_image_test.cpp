@@ -249,7 +249,7 @@ TEST_P(CopyImage, ForcedStreamingMatchesModel) {
 
 // Tiers 4 and 5 with and without the processor's enhanced string moves:
 // the same bytes on guarded images, the string move exactly where its
-// thresholds admit it (one run of 32 KiB and more, rows of 1024 bytes and
+// thresholds admit it (one run of 32 KiB and more, rows of 2048 bytes and
 // more), nothing outside the rows.
 TEST_P(CopyImage, StringMovesMatchBlockCopies) {
     const copyfill::CopyTierInternals& in = Internals();
@@ -263,11 +263,11 @@ TEST_P(CopyImage, StringMovesMatchBlockCopies) {
         {"run just below 32 KiB", 32767, 32767, 32767, 1, false},
         {"run of 32 KiB", 32768, 32768, 32768, 1, true},
         {"run of many rows", 1000, 1000, 1000, 41, true},
-        {"rows of 1023", 1023, 1030, 1100, 9, false},
-        {"rows of 1024", 1024, 1024 + 64, 1024 + 64, 9, true},
+        {"rows of 2047", 2047, 2050, 2100, 9, false},
+        {"rows of 2048", 2048, 2048 + 64, 2048 + 64, 9, true},
         {"rows of 5001", 5001, 5003, 5010, 7, true},
         {"bottom-up rows", 2048, -2048 - 16, -2048 - 16, 5, true},
-        {"zero source step", 1500, 0, 1600, 4, true},
+        {"zero source step", 2500, 0, 2600, 4, true},
     };
     const CacheAnswer failed{StatusProcessorUnsupported, -1, 0};
     int round = 0;
@@ -306,11 +306,13 @@ TEST_P(CopyImage, PageOffsetGuard) {
         int64_t rowBytes, step;
         int height;
         size_t dstPageOffset;
+        bool stringMove;  // long enough for the string move
     };
     const Case cases[] = {
-        {"contiguous", 40000, 40000, 1, 515},       // one run over 32 KiB
-        {"contiguous rows", 1000, 1000, 40, 2048},  // one run of many rows
-        {"equal aligned steps", 1024, 1088, 6, 512},
+        {"contiguous", 40000, 40000, 1, 515, true},       // one run over 32 KiB
+        {"contiguous rows", 1000, 1000, 40, 2048, true},  // one run of many rows
+        {"equal aligned steps", 1024, 1088, 6, 512, false},
+        {"long equal aligned steps", 2048, 2112, 6, 512, true},
     };
     const size_t bytes = 22 * 4096;  // whole pages: both areas start on a page
     std::vector<uint8_t> storage(2 * bytes + 4096);
@@ -333,9 +335,10 @@ TEST_P(CopyImage, PageOffsetGuard) {
                                              int32_t(c.rowBytes), c.height, false, nullptr, strings, &trace),
                           StatusOk);
                 ASSERT_EQ(std::memcmp(dstArea, want.data(), bytes), 0) << c.name << " delta " << delta;
-                if (Wide())
-                    EXPECT_EQ((trace & kTraceDescending) != 0, strings == 0 && delta >= 0 && delta <= 159)
-                        << c.name << delta;
+                if (!Wide()) continue;
+                const bool moved = strings != 0 && c.stringMove;
+                EXPECT_EQ((trace & copyfill::kTraceStrings) != 0, moved) << c.name << delta;
+                EXPECT_EQ((trace & kTraceDescending) != 0, !moved && delta >= 0 && delta <= 159) << c.name << delta;
             }
         }
     }
