@@ -248,6 +248,55 @@ void FillRows(uint8_t* dst, int32_t step, uint64_t rowBytes, int64_t height, uin
     for (int64_t y = 0; y < height; ++y) PixelRun<kStream>(Row(dst, step, y), rowBytes, value);
 }
 
+// One run of n bytes (a multiple of 4, at least 4) with ordinary stores. The
+// value broadcast is in phase at every whole number of pixels from the run
+// start, so stores may start anywhere on that grid and overlap one another
+// with the same bytes: the first and the last 32 bytes unaligned, the
+// 32-byte blocks between them from the first 32-byte boundary on (there
+// the value rotated to that boundary's phase), 128 bytes per step. Runs
+// under 32 bytes: tier 5 one masked byte store, tier 4 two overlapping
+// stores of the largest power of two that fits.
+__attribute__((always_inline)) inline void OrdinaryRun(uint8_t* d, uint64_t n, uint32_t value) {
+    const __m256i v = _mm256_set1_epi32(int(value));
+    uint8_t* const end = d + n;
+    if (n < 32) {
+#if PIXMILL_TIER == 5
+        _mm256_mask_storeu_epi8(d, (1u << n) - 1, v);
+#else
+        const __m128i v16 = _mm256_castsi256_si128(v);
+        if (n >= 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), v16);
+        } else if (n >= 8) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v16);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(end - 8), v16);
+        } else {
+            std::memcpy(d, &value, 4);
+            std::memcpy(end - 4, &value, 4);
+        }
+#endif
+        return;
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 32), v);
+    if (n <= 64) return;
+    const unsigned h = unsigned(0 - Addr(d)) & 3;
+    const __m256i r = _mm256_set1_epi32(int(RotateRight(value, 8 * h)));
+    uint8_t* p = reinterpret_cast<uint8_t*>((Addr(d) + 32) & ~uintptr_t(31));
+    for (; p + 128 <= end; p += 128) {
+        __m256i* q = reinterpret_cast<__m256i*>(p);
+        _mm256_store_si256(q, r);
+        _mm256_store_si256(q + 1, r);
+        _mm256_store_si256(q + 2, r);
+        _mm256_store_si256(q + 3, r);
+    }
+    for (; p + 32 <= end; p += 32) _mm256_store_si256(reinterpret_cast<__m256i*>(p), r);
+}
+
+void OrdinaryRows(uint8_t* dst, int32_t step, uint64_t rowBytes, int64_t height, uint32_t value) {
+    for (int64_t y = 0; y < height; ++y) OrdinaryRun(Row(dst, step, y), rowBytes, value);
+}
+
 // rep stosd: count copies of v from d on (the direction flag is clear at
 // every call boundary).
 __attribute__((noinline)) void StringStore(uint8_t* d, uint64_t count, uint32_t v) {
@@ -280,12 +329,13 @@ inline bool StringStores(int32_t strings, uint64_t runBytes, int64_t runs) {
     return (f & kStringErms) != 0;
 }
 
-void WriterOrdinary(uint8_t* d, uint64_t n, uint32_t value) { PixelRun<false>(d, n, value); }
+void WriterOrdinary(uint8_t* d, uint64_t n, uint32_t value) { OrdinaryRun(d, n, value); }
 void WriterStreaming(uint8_t* d, uint64_t n, uint32_t value) { PixelRun<true>(d, n, value); }
 
 const FillRoutine kRoutines[] = {
-    {"pixel writer", WriterOrdinary, 1, 4, 4, 0, false},
+    {"ordinary writer", WriterOrdinary, 1, 4, 4, 0, false},
     {"pixel writer streaming", WriterStreaming, 1, 4, 4, 0, true},
+    {"string writer", StringRun, 1, 4, 4, 0, false},
 };
 
 // One run when 4 x width equals the step and width and height need fewer
@@ -312,7 +362,7 @@ Status FillWith(uint32_t value, uint8_t* dst, int32_t dstStep, ImageSize size, c
         Or(trace, copyfill::kTraceStrings);
         for (int64_t y = 0; y < runs; ++y) StringRun(Row(dst, dstStep, y), runBytes, value);
     } else {
-        FillRows<false>(dst, dstStep, runBytes, runs, value);
+        OrdinaryRows(dst, dstStep, runBytes, runs, value);
     }
     return StatusOk;
 }
