@@ -249,15 +249,15 @@ void FillRows(uint8_t* dst, int32_t step, uint64_t rowBytes, int64_t height, uin
 }
 
 // One run of n bytes (a multiple of 4, at least 4) with ordinary stores. The
-// value broadcast is in phase at every whole number of pixels from the run
+// value broadcast v is in phase at every whole number of pixels from the run
 // start, so stores may start anywhere on that grid and overlap one another
 // with the same bytes: the first and the last 32 bytes unaligned, the
-// 32-byte blocks between them from the first 32-byte boundary on (there
-// the value rotated to that boundary's phase), 128 bytes per step. Runs
-// under 32 bytes: tier 5 one masked byte store, tier 4 two overlapping
-// stores of the largest power of two that fits.
-__attribute__((always_inline)) inline void OrdinaryRun(uint8_t* d, uint64_t n, uint32_t value) {
-    const __m256i v = _mm256_set1_epi32(int(value));
+// 32-byte blocks between them from the first 32-byte boundary on (there in
+// the phase of r, the value rotated to the bytes the run start lacks up to
+// a 4-byte boundary), 128 bytes per step. Runs under 32 bytes: tier 5 one
+// masked byte store, tier 4 two overlapping stores of the largest power of
+// two that fits.
+__attribute__((always_inline)) inline void OrdinaryRun(uint8_t* d, uint64_t n, __m256i v, __m256i r) {
     uint8_t* const end = d + n;
     if (n < 32) {
 #if PIXMILL_TIER == 5
@@ -271,6 +271,7 @@ __attribute__((always_inline)) inline void OrdinaryRun(uint8_t* d, uint64_t n, u
             _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v16);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(end - 8), v16);
         } else {
+            const uint32_t value = uint32_t(_mm_cvtsi128_si32(v16));
             std::memcpy(d, &value, 4);
             std::memcpy(end - 4, &value, 4);
         }
@@ -280,8 +281,6 @@ __attribute__((always_inline)) inline void OrdinaryRun(uint8_t* d, uint64_t n, u
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 32), v);
     if (n <= 64) return;
-    const unsigned h = unsigned(0 - Addr(d)) & 3;
-    const __m256i r = _mm256_set1_epi32(int(RotateRight(value, 8 * h)));
     uint8_t* p = reinterpret_cast<uint8_t*>((Addr(d) + 32) & ~uintptr_t(31));
     for (; p + 128 <= end; p += 128) {
         __m256i* q = reinterpret_cast<__m256i*>(p);
@@ -290,11 +289,29 @@ __attribute__((always_inline)) inline void OrdinaryRun(uint8_t* d, uint64_t n, u
         _mm256_store_si256(q + 2, r);
         _mm256_store_si256(q + 3, r);
     }
-    for (; p + 32 <= end; p += 32) _mm256_store_si256(reinterpret_cast<__m256i*>(p), r);
+    if (p + 64 <= end) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p), r);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p + 32), r);
+        p += 64;
+    }
+    if (p + 32 <= end) _mm256_store_si256(reinterpret_cast<__m256i*>(p), r);
 }
 
+inline __m256i InPhase(const uint8_t* d, uint32_t value) {
+    return _mm256_set1_epi32(int(RotateRight(value, 8 * (unsigned(0 - Addr(d)) & 3))));
+}
+
+// Rows that all start on a 4-byte boundary share one broadcast.
 void OrdinaryRows(uint8_t* dst, int32_t step, uint64_t rowBytes, int64_t height, uint32_t value) {
-    for (int64_t y = 0; y < height; ++y) OrdinaryRun(Row(dst, step, y), rowBytes, value);
+    const __m256i v = _mm256_set1_epi32(int(value));
+    if (((Addr(dst) | uint32_t(step)) & 3) == 0) {
+        for (int64_t y = 0; y < height; ++y) OrdinaryRun(Row(dst, step, y), rowBytes, v, v);
+        return;
+    }
+    for (int64_t y = 0; y < height; ++y) {
+        uint8_t* const d = Row(dst, step, y);
+        OrdinaryRun(d, rowBytes, v, InPhase(d, value));
+    }
 }
 
 // rep stosd: count copies of v from d on (the direction flag is clear at
@@ -329,7 +346,9 @@ inline bool StringStores(int32_t strings, uint64_t runBytes, int64_t runs) {
     return (f & kStringErms) != 0;
 }
 
-void WriterOrdinary(uint8_t* d, uint64_t n, uint32_t value) { OrdinaryRun(d, n, value); }
+void WriterOrdinary(uint8_t* d, uint64_t n, uint32_t value) {
+    OrdinaryRun(d, n, _mm256_set1_epi32(int(value)), InPhase(d, value));
+}
 void WriterStreaming(uint8_t* d, uint64_t n, uint32_t value) { PixelRun<true>(d, n, value); }
 
 const FillRoutine kRoutines[] = {
