@@ -8,8 +8,9 @@
 #include <cstring>
 
 #include "copy/copyfill_internal.h"
-#include "frame/tier.h"
+#include "frame/features.h"
 #include "frame/streaming.h"
+#include "frame/tier.h"
 
 namespace pixmill {
 namespace PIXMILL_TIER_NS {
@@ -134,7 +135,7 @@ const CopyRoutine kRoutines[] = {
 // Streaming is decided once per call from the total and applied to every
 // run of at least 64 bytes; a fence ends each streamed run.
 Status CopyWith(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, uint64_t rowBytes, int32_t width,
-                int32_t height, bool onlyBelow32768, const CacheAnswer*, uint32_t* trace) {
+                int32_t height, bool onlyBelow32768, const CacheAnswer*, int32_t, uint32_t* trace) {
     const uint64_t total = rowBytes * uint64_t(height);
     const bool stream = streaming::CopyTier0(total);
     auto run = [&](const uint8_t* s, uint8_t* d, uint64_t n) {
@@ -198,7 +199,7 @@ const CopyRoutine kRoutines[] = {
 // Each run streams when it is at least 64 bytes, the total exceeds 128 KiB
 // and the descriptor cache size is known and below twice the total.
 Status CopyWith(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, uint64_t rowBytes, int32_t,
-                int32_t height, bool, const CacheAnswer* given, uint32_t* trace) {
+                int32_t height, bool, const CacheAnswer* given, int32_t, uint32_t* trace) {
     const uint64_t total = rowBytes * uint64_t(height);
     const bool contiguous = int64_t(srcStep) == int64_t(rowBytes) && int64_t(dstStep) == int64_t(rowBytes);
     const uint64_t run = contiguous ? total : rowBytes;
@@ -312,7 +313,7 @@ const CopyRoutine kRoutines[] = {
 };
 
 Status CopyWith(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, uint64_t rowBytes, int32_t,
-                int32_t height, bool, const CacheAnswer* given, uint32_t* trace) {
+                int32_t height, bool, const CacheAnswer* given, int32_t, uint32_t* trace) {
     const uint64_t total = rowBytes * uint64_t(height);
     const bool contiguous = int64_t(srcStep) == int64_t(rowBytes) && int64_t(dstStep) == int64_t(rowBytes);
     bool stream = false;
@@ -549,8 +550,32 @@ inline bool PageOffsetClose(const uint8_t* src, const uint8_t* dst) {
     return delta >= 0 && delta <= 159;
 }
 
+// The string features a call assumes: the given ones, or the processor's.
+inline bool StringMoves(int32_t strings) {
+    const uint32_t f = strings == copyfill::kAskProcessor ? StringFeatures() : uint32_t(strings);
+    return (f & kStringErms) != 0;
+}
+
+// Where the processor reports enhanced string moves, ordinary-store runs of
+// at least this many bytes are one forward rep movsb: above the short-copy
+// routine's lengths it beats the 256-bit block loops at every size (and
+// far beyond the second-level cache, where the string move writes whole
+// lines without reading them first), and it does not suffer the
+// store-to-load aliasing the page-offset guard avoids.
+constexpr uint64_t kStringRun = 0x8000;
+// Rows of a strided image, per-row start-up included: from this length (at
+// 1024 bytes the block loops are still faster in the caches, at 2048 the
+// two methods are even, from 4096 on the string move is faster).
+constexpr uint64_t kStringRow = 2048;
+
+// rep movsb of n bytes, ascending (the direction flag is clear at every call
+// boundary).
+__attribute__((noinline)) void StringMove(const uint8_t* s, uint8_t* d, uint64_t n) {
+    asm volatile("rep movsb" : "+S"(s), "+D"(d), "+c"(n) : : "memory");
+}
+
 Status CopyWith(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, uint64_t rowBytes, int32_t,
-                int32_t height, bool, const CacheAnswer* given, uint32_t* trace) {
+                int32_t height, bool, const CacheAnswer* given, int32_t strings, uint32_t* trace) {
     const uint64_t total = rowBytes * uint64_t(height);
     const bool contiguous = int64_t(srcStep) == int64_t(rowBytes) && int64_t(dstStep) == int64_t(rowBytes);
     bool stream = streaming::CopyWideAlways(total);
@@ -566,7 +591,10 @@ Status CopyWith(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSt
             stream = streaming::CopyWideContiguous(total, a.query, a.size);
         }
         if (!stream) {
-            if (PageOffsetClose(src, dst)) {
+            if (total >= kStringRun && StringMoves(strings)) {
+                Or(trace, copyfill::kTraceStrings);
+                StringMove(src, dst, total);
+            } else if (PageOffsetClose(src, dst)) {
                 Or(trace, copyfill::kTraceDescending);
                 RunDescending(src, dst, total);
             } else {
@@ -605,6 +633,11 @@ Status CopyWith(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSt
         _mm_sfence();
         return StatusOk;
     }
+    if (rowBytes >= kStringRow && StringMoves(strings)) {
+        Or(trace, copyfill::kTraceStrings);
+        for (int64_t y = 0; y < height; ++y) StringMove(Row(src, srcStep, y), Row(dst, dstStep, y), rowBytes);
+        return StatusOk;
+    }
     if (Addr(dst) % 32 == 0 && dstStep % 32 == 0 && rowBytes % 32 == 0) {
         Or(trace, copyfill::kTraceAligned);
         if (srcStep == dstStep && PageOffsetClose(src, dst)) {
@@ -621,7 +654,15 @@ Status CopyWith(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSt
 }
 #endif
 
-const copyfill::CopyTierInternals kInternals = {CopyWith, kRoutines, int(sizeof(kRoutines) / sizeof(kRoutines[0]))};
+Status CopyWithProcessor(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, uint64_t rowBytes,
+                         int32_t width, int32_t height, bool onlyBelow32768, const CacheAnswer* given,
+                         uint32_t* trace) {
+    return CopyWith(src, srcStep, dst, dstStep, rowBytes, width, height, onlyBelow32768, given,
+                    copyfill::kAskProcessor, trace);
+}
+
+const copyfill::CopyTierInternals kInternals = {CopyWithProcessor, kRoutines,
+                                                int(sizeof(kRoutines) / sizeof(kRoutines[0])), CopyWith};
 
 }  // namespace
 
@@ -632,14 +673,14 @@ Status CopyImage8(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dst
     if (size.width < 1 || size.height < 1) return StatusSizeError;
     // Tier 0 takes the one-run shortcut only below 32768 in both dimensions.
     return CopyWith(src, srcStep, dst, dstStep, uint64_t(size.width), size.width, size.height, kTier == 0, nullptr,
-                    nullptr);
+                    copyfill::kAskProcessor, nullptr);
 }
 
 Status CopyImage32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, ImageSize size) {
     if (src == nullptr || dst == nullptr) return StatusNullPointer;
     if (size.width < 1 || size.height < 1) return StatusSizeError;
     return CopyWith(src, srcStep, dst, dstStep, 4 * uint64_t(size.width), size.width, size.height, false, nullptr,
-                    nullptr);
+                    copyfill::kAskProcessor, nullptr);
 }
 
 }  // namespace PIXMILL_TIER_NS

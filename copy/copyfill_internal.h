@@ -40,7 +40,13 @@ enum Trace : uint32_t {
     kTraceShort = 1u << 3,       // tiers 4/5: short-copy routine
     kTraceAligned = 1u << 4,     // tiers 4/5: aligned 32-byte-multiple rows
     kTraceQueried = 1u << 5,     // the cache answer was consulted
+    kTraceStrings = 1u << 6,     // tiers 4/5: string moves or stores (rep movsb, rep stosd)
 };
+
+// The string features (kStringErms, kStringFsrm) a call assumes; kAskProcessor
+// takes the processor's (StringFeatures()), read only on the paths that can
+// use them.
+constexpr int32_t kAskProcessor = -1;
 
 using CopyRowFn = void(const uint8_t* src, uint8_t* dst, uint64_t n);
 // Fills n bytes (a multiple of 4) with the value, byte 0 of the value at dst.
@@ -68,16 +74,24 @@ using CopyWithFn = Status(const uint8_t* src, int32_t srcStep, uint8_t* dst, int
                           uint32_t* trace);
 using FillWithFn = Status(uint32_t value, uint8_t* dst, int32_t dstStep, ImageSize size, const CacheAnswer* answer,
                           uint32_t* trace);
+// The same paths with the string features given (or kAskProcessor).
+using CopyWithStringsFn = Status(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                                 uint64_t rowBytes, int32_t width, int32_t height, bool onlyBelow32768,
+                                 const CacheAnswer* answer, int32_t strings, uint32_t* trace);
+using FillWithStringsFn = Status(uint32_t value, uint8_t* dst, int32_t dstStep, ImageSize size,
+                                 const CacheAnswer* answer, int32_t strings, uint32_t* trace);
 
 struct CopyTierInternals {
-    CopyWithFn* copyWith;
+    CopyWithFn* copyWith;  // with the processor's string features
     const CopyRoutine* routines;
     int routineCount;
+    CopyWithStringsFn* copyWithStrings;
 };
 struct FillTierInternals {
-    FillWithFn* fillWith;
+    FillWithFn* fillWith;  // with the processor's string features
     const FillRoutine* routines;
     int routineCount;
+    FillWithStringsFn* fillWithStrings;
 };
 
 }  // namespace copyfill

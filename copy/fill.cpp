@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "copy/copyfill_internal.h"
+#include "frame/features.h"
 #include "frame/streaming.h"
 #include "frame/tier.h"
 
@@ -114,7 +115,7 @@ const FillRoutine kRoutines[] = {
 
 // One run when 4 x width equals the step; streaming when the total exceeds
 // 512 KiB and is at least the cache size.
-Status FillWith(uint32_t value, uint8_t* dst, int32_t dstStep, ImageSize size, const CacheAnswer* given,
+Status FillWith(uint32_t value, uint8_t* dst, int32_t dstStep, ImageSize size, const CacheAnswer* given, int32_t,
                 uint32_t* trace) {
     const uint64_t rowBytes = 4 * uint64_t(size.width);
     const uint64_t total = rowBytes * uint64_t(size.height);
@@ -247,19 +248,120 @@ void FillRows(uint8_t* dst, int32_t step, uint64_t rowBytes, int64_t height, uin
     for (int64_t y = 0; y < height; ++y) PixelRun<kStream>(Row(dst, step, y), rowBytes, value);
 }
 
-void WriterOrdinary(uint8_t* d, uint64_t n, uint32_t value) { PixelRun<false>(d, n, value); }
+// One run of n bytes (a multiple of 4, at least 4) with ordinary stores. The
+// value broadcast v is in phase at every whole number of pixels from the run
+// start, so stores may start anywhere on that grid and overlap one another
+// with the same bytes: the first and the last 32 bytes unaligned, the
+// 32-byte blocks between them from the first 32-byte boundary on (there in
+// the phase of r, the value rotated to the bytes the run start lacks up to
+// a 4-byte boundary), 128 bytes per step. Runs under 32 bytes: tier 5 one
+// masked byte store, tier 4 two overlapping stores of the largest power of
+// two that fits.
+__attribute__((always_inline)) inline void OrdinaryRun(uint8_t* d, uint64_t n, __m256i v, __m256i r) {
+    uint8_t* const end = d + n;
+    if (n < 32) {
+#if PIXMILL_TIER == 5
+        _mm256_mask_storeu_epi8(d, (1u << n) - 1, v);
+#else
+        const __m128i v16 = _mm256_castsi256_si128(v);
+        if (n >= 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), v16);
+        } else if (n >= 8) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v16);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(end - 8), v16);
+        } else {
+            const uint32_t value = uint32_t(_mm_cvtsi128_si32(v16));
+            std::memcpy(d, &value, 4);
+            std::memcpy(end - 4, &value, 4);
+        }
+#endif
+        return;
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 32), v);
+    if (n <= 64) return;
+    uint8_t* p = reinterpret_cast<uint8_t*>((Addr(d) + 32) & ~uintptr_t(31));
+    for (; p + 128 <= end; p += 128) {
+        __m256i* q = reinterpret_cast<__m256i*>(p);
+        _mm256_store_si256(q, r);
+        _mm256_store_si256(q + 1, r);
+        _mm256_store_si256(q + 2, r);
+        _mm256_store_si256(q + 3, r);
+    }
+    if (p + 64 <= end) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p), r);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p + 32), r);
+        p += 64;
+    }
+    if (p + 32 <= end) _mm256_store_si256(reinterpret_cast<__m256i*>(p), r);
+}
+
+inline __m256i InPhase(const uint8_t* d, uint32_t value) {
+    return _mm256_set1_epi32(int(RotateRight(value, 8 * (unsigned(0 - Addr(d)) & 3))));
+}
+
+// Rows that all start on a 4-byte boundary share one broadcast.
+void OrdinaryRows(uint8_t* dst, int32_t step, uint64_t rowBytes, int64_t height, uint32_t value) {
+    const __m256i v = _mm256_set1_epi32(int(value));
+    if (((Addr(dst) | uint32_t(step)) & 3) == 0) {
+        for (int64_t y = 0; y < height; ++y) OrdinaryRun(Row(dst, step, y), rowBytes, v, v);
+        return;
+    }
+    for (int64_t y = 0; y < height; ++y) {
+        uint8_t* const d = Row(dst, step, y);
+        OrdinaryRun(d, rowBytes, v, InPhase(d, value));
+    }
+}
+
+// rep stosd: count copies of v from d on (the direction flag is clear at
+// every call boundary).
+__attribute__((noinline)) void StringStore(uint8_t* d, uint64_t count, uint32_t v) {
+    asm volatile("rep stosl" : "+D"(d), "+c"(count) : "a"(v) : "memory");
+}
+
+// The same run as PixelRun with its body between the head and tail bytes
+// (a whole number of pixels in the rotated value) in one string store.
+void StringRun(uint8_t* d, uint64_t n, uint32_t value) {
+    uint8_t* const end = d + n;
+    const unsigned h = unsigned(0 - Addr(d)) & 3;
+    if (h) HeadBytes(d, h, value);
+    StringStore(d + h, (n - h) / 4, RotateRight(value, 8 * h));
+    if (h) TailBytes(end, h, value);
+}
+
+// Where the processor reports enhanced string stores, the ordinary path
+// stores the body of each run with rep stosd once the call writes more than
+// the second-level cache holds (there the string store writes whole lines
+// without reading them first, the 256-bit stores do not) and the runs are
+// long enough to pay for its start-up; smaller fills stay faster with the
+// 256-bit stores.
+constexpr uint64_t kStringOneRun = 0x100000;
+constexpr uint64_t kStringTotal = 0x400000;
+constexpr uint64_t kStringRow = 0x1000;
+inline bool StringStores(int32_t strings, uint64_t runBytes, int64_t runs) {
+    const uint64_t total = runBytes * uint64_t(runs);
+    if (runs == 1 ? runBytes < kStringOneRun : (total < kStringTotal || runBytes < kStringRow)) return false;
+    const uint32_t f = strings == copyfill::kAskProcessor ? StringFeatures() : uint32_t(strings);
+    return (f & kStringErms) != 0;
+}
+
+void WriterOrdinary(uint8_t* d, uint64_t n, uint32_t value) {
+    OrdinaryRun(d, n, _mm256_set1_epi32(int(value)), InPhase(d, value));
+}
 void WriterStreaming(uint8_t* d, uint64_t n, uint32_t value) { PixelRun<true>(d, n, value); }
 
 const FillRoutine kRoutines[] = {
-    {"pixel writer", WriterOrdinary, 1, 4, 4, 0, false},
+    {"ordinary writer", WriterOrdinary, 1, 4, 4, 0, false},
     {"pixel writer streaming", WriterStreaming, 1, 4, 4, 0, true},
+    {"string writer", StringRun, 1, 4, 4, 0, false},
 };
 
 // One run when 4 x width equals the step and width and height need fewer
 // than 32 significant bits together; images that need 32 or more stream row
 // by row without asking the cache size.
 Status FillWith(uint32_t value, uint8_t* dst, int32_t dstStep, ImageSize size, const CacheAnswer* given,
-                uint32_t* trace) {
+                int32_t strings, uint32_t* trace) {
     const uint64_t rowBytes = 4 * uint64_t(size.width);
     const bool wide = streaming::FillWideUnqueried(size.width, size.height);
     bool stream = wide;
@@ -271,19 +373,27 @@ Status FillWith(uint32_t value, uint8_t* dst, int32_t dstStep, ImageSize size, c
     if (oneRun) Or(trace, copyfill::kTraceOneRun);
     const uint64_t runBytes = oneRun ? rowBytes * uint64_t(size.height) : rowBytes;
     const int64_t runs = oneRun ? 1 : size.height;
-    if (stream)
-        FillRows<true>(dst, dstStep, runBytes, runs, value);
-    else
-        FillRows<false>(dst, dstStep, runBytes, runs, value);
     if (stream) {
+        FillRows<true>(dst, dstStep, runBytes, runs, value);
         _mm_sfence();
         Or(trace, copyfill::kTraceStreamed);
+    } else if (StringStores(strings, runBytes, runs)) {
+        Or(trace, copyfill::kTraceStrings);
+        for (int64_t y = 0; y < runs; ++y) StringRun(Row(dst, dstStep, y), runBytes, value);
+    } else {
+        OrdinaryRows(dst, dstStep, runBytes, runs, value);
     }
     return StatusOk;
 }
 #endif
 
-const copyfill::FillTierInternals kInternals = {FillWith, kRoutines, int(sizeof(kRoutines) / sizeof(kRoutines[0]))};
+Status FillWithProcessor(uint32_t value, uint8_t* dst, int32_t dstStep, ImageSize size, const CacheAnswer* given,
+                         uint32_t* trace) {
+    return FillWith(value, dst, dstStep, size, given, copyfill::kAskProcessor, trace);
+}
+
+const copyfill::FillTierInternals kInternals = {FillWithProcessor, kRoutines,
+                                                int(sizeof(kRoutines) / sizeof(kRoutines[0])), FillWith};
 
 }  // namespace
 
@@ -292,7 +402,7 @@ const copyfill::FillTierInternals& FillInternals() { return kInternals; }
 Status SetPixels32(uint32_t value, uint8_t* dst, int32_t dstStep, ImageSize size) {
     if (dst == nullptr) return StatusNullPointer;
     if (size.width < 1 || size.height < 1) return StatusSizeError;
-    return FillWith(value, dst, dstStep, size, nullptr, nullptr);
+    return FillWith(value, dst, dstStep, size, nullptr, copyfill::kAskProcessor, nullptr);
 }
 
 }  // namespace PIXMILL_TIER_NS

@@ -39,6 +39,11 @@ constexpr Rule kRules[] = {
 std::atomic<uint64_t> gDetectedMask{0};
 std::atomic<uint32_t> gDetectedFlag{0};
 
+// The string features with kStringKnown set once measured (one word, so a
+// reader sees the bits together with the flag).
+constexpr uint32_t kStringKnown = 1u << 31;
+std::atomic<uint32_t> gStringFeatures{0};
+
 }  // namespace
 
 uint64_t DetectFeaturesFrom(const CpuidSource& cpu) {
@@ -152,6 +157,23 @@ uint64_t DetectFeatures() {
     gDetectedMask.store(m, std::memory_order_relaxed);
     gDetectedFlag.store(1, std::memory_order_release);
     return m;
+}
+
+uint32_t StringFeaturesFrom(const CpuidSource& cpu) {
+    if (cpu.Cpuid(0, 0).eax < 7) return 0;
+    const CpuidRegs l7 = cpu.Cpuid(7, 0);
+    uint32_t f = 0;
+    if (Bit(l7.ebx, 9)) f |= kStringErms;
+    if (Bit(l7.edx, 4)) f |= kStringFsrm;
+    return f;
+}
+
+uint32_t StringFeatures() {
+    uint32_t f = gStringFeatures.load(std::memory_order_relaxed);
+    if (f & kStringKnown) return f & ~kStringKnown;
+    f = StringFeaturesFrom(HardwareCpuid());
+    gStringFeatures.store(f | kStringKnown, std::memory_order_relaxed);
+    return f;
 }
 
 Status QueryFeatures(uint64_t* mask, CpuidRegs* regs) {

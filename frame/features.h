@@ -73,6 +73,18 @@ Status QueryFeaturesFrom(const CpuidSource& cpu, uint64_t detected, uint64_t* ma
 Status SelectTier(uint64_t request, int32_t* tier);
 Status InitialiseLibrary();
 
+// String-operation features of leaf 7, kept outside the FeatureMask (whose
+// bits and values are fixed): the copies and the fill use string moves and
+// stores for long runs where the processor reports them fast.
+enum StringFeature : uint32_t {
+    kStringErms = 1u << 0,  // enhanced rep movsb/stosb: leaf 7, EBX bit 9
+    kStringFsrm = 1u << 1,  // fast short rep movsb: leaf 7, EDX bit 4
+};
+// Pure measurement through the seam (leaf 7 only when leaf 0 offers it).
+uint32_t StringFeaturesFrom(const CpuidSource& cpu);
+// Cached measurement of this processor.
+uint32_t StringFeatures();
+
 // -1 until the first InitialiseLibrary, then 0..5 for the life of the process.
 extern std::atomic<int32_t> TierIndex;
 

@@ -1,7 +1,8 @@
 // CopyImage8 and CopyImage32 in every tier against a plain row copy, on
 // guarded images; the row routines (streaming ones included) called
 // directly; the whole paths with a cache answer that makes them stream; the
-// page-offset guard; the leaf-2 cache size of tiers 1 and 2.
+// page-offset guard; the string moves of tiers 4 and 5 with and without the
+// processor's fast-string feature; the leaf-2 cache size of tiers 1 and 2.
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frame/features.h"
 #include "tests/copyfill_internals.h"
 #include "tests/fake_cpu.h"
 #include "tests/harness/guarded.h"
@@ -245,8 +247,58 @@ TEST_P(CopyImage, ForcedStreamingMatchesModel) {
     }
 }
 
+// Tiers 4 and 5 with and without the processor's enhanced string moves:
+// the same bytes on guarded images, the string move exactly where its
+// thresholds admit it (one run of 32 KiB and more, rows of 2048 bytes and
+// more), nothing outside the rows.
+TEST_P(CopyImage, StringMovesMatchBlockCopies) {
+    const copyfill::CopyTierInternals& in = Internals();
+    struct Case {
+        const char* name;
+        int64_t rowBytes, srcStep, dstStep;
+        int height;
+        bool strings;  // the string move applies (tiers 4 and 5)
+    };
+    const Case cases[] = {
+        {"run just below 32 KiB", 32767, 32767, 32767, 1, false},
+        {"run of 32 KiB", 32768, 32768, 32768, 1, true},
+        {"run of many rows", 1000, 1000, 1000, 41, true},
+        {"rows of 2047", 2047, 2050, 2100, 9, false},
+        {"rows of 2048", 2048, 2048 + 64, 2048 + 64, 9, true},
+        {"rows of 5001", 5001, 5003, 5010, 7, true},
+        {"bottom-up rows", 2048, -2048 - 16, -2048 - 16, 5, true},
+        {"zero source step", 2500, 0, 2600, 4, true},
+    };
+    const CacheAnswer failed{StatusProcessorUnsupported, -1, 0};
+    int round = 0;
+    for (const Case& c : cases)
+        for (int32_t strings : {0, int32_t(kStringErms), int32_t(kStringErms | kStringFsrm), int32_t(kStringFsrm)})
+            for (int offsets : {0, 1}) {
+                ++round;
+                const Place place = offsets ? Place::Offset : Place::End;
+                GuardedImage src(size_t(c.rowBytes), c.height, c.srcStep, place, offsets ? 7 + round % 50 : 0);
+                GuardedImage dst(size_t(c.rowBytes), c.height, c.dstStep, offsets ? Place::Offset : Place::Start,
+                                 offsets ? (round * 13) % 64 : 0);
+                src.Randomise(uint32_t(round));
+                dst.Randomise(uint32_t(round + 500));
+                std::vector<uint8_t> want = dst.Bytes();
+                std::vector<uint8_t> srcCopy = src.Bytes();
+                ModelCopy(src.BaseIn(srcCopy), src.step(), dst.BaseIn(want), dst.step(), c.rowBytes, c.height);
+                uint32_t trace = 0;
+                ASSERT_EQ(in.copyWithStrings(src.base(), src.step(), dst.base(), dst.step(), uint64_t(c.rowBytes),
+                                             int32_t(c.rowBytes), c.height, false, &failed, strings, &trace),
+                          StatusOk);
+                ASSERT_TRUE(dst.Bytes() == want) << c.name << " strings " << strings << " offsets " << offsets;
+                const bool expect = Wide() && c.strings && (strings & kStringErms);
+                EXPECT_EQ((trace & copyfill::kTraceStrings) != 0, expect) << c.name << " strings " << strings;
+            }
+}
+
 // The page offset of the destination 0 to 159 bytes above the source's
-// makes tiers 4 and 5 copy in descending order, with the same bytes.
+// makes tiers 4 and 5 copy in descending order, with the same bytes, when
+// they copy with 256-bit blocks; a forward string move, which has no
+// aliasing stall to avoid, takes its place where the processor reports
+// enhanced string moves.
 TEST_P(CopyImage, PageOffsetGuard) {
     const copyfill::CopyTierInternals& in = Internals();
     struct Case {
@@ -254,11 +306,13 @@ TEST_P(CopyImage, PageOffsetGuard) {
         int64_t rowBytes, step;
         int height;
         size_t dstPageOffset;
+        bool stringMove;  // long enough for the string move
     };
     const Case cases[] = {
-        {"contiguous", 40000, 40000, 1, 515},       // one run over 32 KiB
-        {"contiguous rows", 1000, 1000, 40, 2048},  // one run of many rows
-        {"equal aligned steps", 1024, 1088, 6, 512},
+        {"contiguous", 40000, 40000, 1, 515, true},       // one run over 32 KiB
+        {"contiguous rows", 1000, 1000, 40, 2048, true},  // one run of many rows
+        {"equal aligned steps", 1024, 1088, 6, 512, false},
+        {"long equal aligned steps", 2048, 2112, 6, 512, true},
     };
     const size_t bytes = 22 * 4096;  // whole pages: both areas start on a page
     std::vector<uint8_t> storage(2 * bytes + 4096);
@@ -274,12 +328,18 @@ TEST_P(CopyImage, PageOffsetGuard) {
             for (size_t i = 0; i < bytes; ++i) dstArea[i] = uint8_t(i * 7);
             std::vector<uint8_t> want(dstArea, dstArea + bytes);
             ModelCopy(s, c.step, want.data() + (d - dstArea), c.step, c.rowBytes, c.height);
-            uint32_t trace = 0;
-            ASSERT_EQ(in.copyWith(s, int32_t(c.step), d, int32_t(c.step), uint64_t(c.rowBytes), int32_t(c.rowBytes),
-                                  c.height, false, nullptr, &trace),
-                      StatusOk);
-            ASSERT_EQ(std::memcmp(dstArea, want.data(), bytes), 0) << c.name << " delta " << delta;
-            if (Wide()) EXPECT_EQ((trace & kTraceDescending) != 0, delta >= 0 && delta <= 159) << c.name << delta;
+            for (int32_t strings : {0, int32_t(kStringErms)}) {
+                for (size_t i = 0; i < bytes; ++i) dstArea[i] = uint8_t(i * 7);
+                uint32_t trace = 0;
+                ASSERT_EQ(in.copyWithStrings(s, int32_t(c.step), d, int32_t(c.step), uint64_t(c.rowBytes),
+                                             int32_t(c.rowBytes), c.height, false, nullptr, strings, &trace),
+                          StatusOk);
+                ASSERT_EQ(std::memcmp(dstArea, want.data(), bytes), 0) << c.name << " delta " << delta;
+                if (!Wide()) continue;
+                const bool moved = strings != 0 && c.stringMove;
+                EXPECT_EQ((trace & copyfill::kTraceStrings) != 0, moved) << c.name << delta;
+                EXPECT_EQ((trace & kTraceDescending) != 0, !moved && delta >= 0 && delta <= 159) << c.name << delta;
+            }
         }
     }
 }

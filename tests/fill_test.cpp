@@ -1,13 +1,15 @@
 // SetPixels32 in every tier against a plain per-pixel fill, on guarded
 // images at every destination alignment; the row routines (streaming ones
 // included) called directly; the whole path with a cache answer that makes
-// it stream.
+// it stream; the string stores of tiers 4 and 5 with and without the
+// processor's fast-string feature.
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
 #include <cstring>
 #include <vector>
 
+#include "frame/features.h"
 #include "tests/copyfill_internals.h"
 #include "tests/harness/guarded.h"
 #include "tests/harness/tiers.h"
@@ -176,6 +178,47 @@ TEST_P(SetPixels32Test, ForcedStreamingMatchesModel) {
             EXPECT_EQ((trace & kTraceStreamed) != 0, answer == &small) << c.name;
             EXPECT_EQ((trace & kTraceOneRun) != 0, c.step == 4 * width) << c.name;
         }
+}
+
+// Tiers 4 and 5 with and without the processor's enhanced string stores:
+// the same bytes on guarded images at every start phase, the string store
+// exactly where its thresholds admit it (one run of 1 MiB and more; rows of
+// 4 KiB and more in a fill of 4 MiB and more), nothing outside the rows.
+TEST_P(SetPixels32Test, StringStoresMatchVectorStores) {
+    const copyfill::FillTierInternals& in = Internals();
+    struct Case {
+        const char* name;
+        int width, height;
+        int64_t pad;  // step = sign x (4 x width + pad)
+        int sign;
+        bool strings;  // the string store applies (tiers 4 and 5)
+    };
+    const Case cases[] = {
+        {"run just below 1 MiB", 65535, 4, 0, 1, false},
+        {"run of 1 MiB", 65536, 4, 0, 1, true},
+        {"rows of 4 KiB, 4 MiB", 1024, 1024, 8, 1, true},
+        {"rows of 4 KiB, under 4 MiB", 1024, 1023, 8, 1, false},
+        {"rows under 4 KiB", 1023, 1100, 4, 1, false},
+        {"bottom-up rows", 1201, 900, 12, -1, true},
+        {"zero step", 262144, 4, 0, 0, true},
+    };
+    const CacheAnswer failed{StatusProcessorUnsupported, -1, 0};
+    for (const Case& c : cases)
+        for (int32_t strings : {0, int32_t(kStringErms), int32_t(kStringFsrm)})
+            for (int offset : {0, 1, 2, 3, 35}) {
+                GuardedImage dst(size_t(4) * c.width, c.height, c.sign * (4 * int64_t(c.width) + c.pad),
+                                 offset ? Place::Offset : Place::End, offset);
+                dst.Randomise(uint32_t(c.width + offset));
+                std::vector<uint8_t> want = dst.Bytes();
+                ModelFill(0x80FF017Fu, dst.BaseIn(want), dst.step(), c.width, c.height);
+                uint32_t trace = 0;
+                ASSERT_EQ(in.fillWithStrings(0x80FF017Fu, dst.base(), dst.step(), {c.width, c.height}, &failed,
+                                             strings, &trace),
+                          StatusOk);
+                ASSERT_TRUE(dst.Bytes() == want) << c.name << " strings " << strings << " offset " << offset;
+                const bool expect = tier() >= 4 && c.strings && (strings & kStringErms);
+                EXPECT_EQ((trace & copyfill::kTraceStrings) != 0, expect) << c.name << " strings " << strings;
+            }
 }
 
 TEST_P(SetPixels32Test, FullHdFrame) {

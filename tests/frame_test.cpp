@@ -175,5 +175,34 @@ TEST(Dispatch, TierVariantBounds) {
     if (DispatchTableOf(5) != nullptr) EXPECT_EQ(TierVariant(5, 3), TierVariant(5, 4));
 }
 
+// The string features come from leaf 7 EBX bit 9 and EDX bit 4, only when
+// leaf 0 offers leaf 7, and never show in the FeatureMask.
+TEST(StringFeatures, Leaf7BitsOutsideTheMask) {
+    struct Case {
+        const char* what;
+        uint32_t maxLeaf, ebx7, edx7, want;
+    };
+    const Case cases[] = {
+        {"neither", 0xD, kAvx2, 0, 0},
+        {"ERMS", 0xD, kAvx2 | (1u << 9), 0, kStringErms},
+        {"FSRM", 0xD, kAvx2, 1u << 4, kStringFsrm},
+        {"both", 0xD, kAvx2 | (1u << 9), 1u << 4, kStringErms | kStringFsrm},
+        {"both, neighbours set", 0xD, ~0u, ~0u, kStringErms | kStringFsrm},
+        {"leaf 7 not offered", 6, kAvx2 | (1u << 9), 1u << 4, 0},
+    };
+    for (const Case& c : cases) {
+        FakeCpu cpu = Processor(kUpTo42 | kFma, c.ebx7, 7);
+        cpu.SetVendor("GenuineOrvex", c.maxLeaf);
+        cpu.leaves[{7, 0}].edx = c.edx7;
+        EXPECT_EQ(StringFeaturesFrom(cpu), c.want) << c.what;
+        FakeCpu plain = cpu;
+        plain.leaves[{7, 0}].ebx &= ~(1u << 9);
+        plain.leaves[{7, 0}].edx &= ~(1u << 4);
+        EXPECT_EQ(DetectFeaturesFrom(cpu), DetectFeaturesFrom(plain)) << c.what;
+    }
+    EXPECT_EQ(StringFeatures(), StringFeaturesFrom(HardwareCpuid()));
+    EXPECT_EQ(StringFeatures(), StringFeatures());
+}
+
 }  // namespace
 }  // namespace pixmill
