@@ -23,9 +23,10 @@
 //   tier 1  SSSE3: pshufb assembles the bytes
 //   tier 2  SSE4.1/4.2: pmulld advances the lanes
 //   tier 3  AVX: the double arithmetic in 256-bit vectors (4 pixels a plane)
-//   tier 4  AVX2 + FMA: 8-pixel blocks, 256-bit integer work, fused q0/q1
-//   tier 5  AVX-512VL/BW at 256 bits: tier 4 plus ternary-logic assembly and
-//           masked loads/stores for the last pixels of a row
+//   tier 4  AVX2 + FMA: 8-pixel blocks, 256-bit integer work, fused q0/q1;
+//           BMI2 sarx for the chain's sign shifts
+//   tier 5  AVX-512VL/BW at 256 bits: tier 4 plus masked loads/stores for
+//           the last pixels of a row (no copy through a buffer)
 //
 // Rows are processed top to bottom and each row left to right, one pixel's
 // bytes read, updated and written back before any later pixel's bytes are
@@ -235,17 +236,6 @@ struct Affine {
 
 // Rounded q of four or eight sums: q = s * scale + mean, then to integer.
 #if PIXMILL_TIER >= 4
-// The upper four words. In tier 5 the compiler encodes
-// _mm256_extracti128_si256 as the EVEX vextracti64x2, which measured 0.3 to
-// 0.4 cycles per pixel slower here than the VEX vextracti128 it emits for
-// _mm256_extractf128_si256 (same bits).
-inline __m128i HighHalf(__m256i s) {
-#if PIXMILL_TIER >= 5
-    return _mm256_extractf128_si256(s, 1);
-#else
-    return _mm256_extracti128_si256(s, 1);
-#endif
-}
 template <bool kFused>
 inline __m128i Quarter(__m128i s, const Affine& a) {
     const __m256d d = _mm256_cvtepi32_pd(s);
@@ -255,7 +245,7 @@ inline __m128i Quarter(__m128i s, const Affine& a) {
 template <bool kFused>
 inline IVec Noise(IVec s, const Affine& a) {
     const __m128i lo = Quarter<kFused>(_mm256_castsi256_si128(s), a);
-    const __m128i hi = Quarter<kFused>(HighHalf(s), a);
+    const __m128i hi = Quarter<kFused>(_mm256_extracti128_si256(s, 1), a);
     return _mm256_set_m128i(hi, lo);
 }
 #elif PIXMILL_TIER == 3
@@ -275,11 +265,12 @@ inline IVec Noise(IVec s, const Affine& a) {
 
 // q0, q1, q2 of each pixel (each 0..255 in a 32-bit lane) into the pixel
 // word q0 | q1 << 8 | q2 << 16, byte 3 zero.
-#if PIXMILL_TIER >= 5
-inline IVec Assemble(IVec q0, IVec q1, IVec q2) {
-    return _mm256_ternarylogic_epi32(q0, _mm256_slli_epi32(q1, 8), _mm256_slli_epi32(q2, 16), 0xFE);
-}
-#elif PIXMILL_TIER == 4
+//
+// Tiers 4 and 5 share the packs and the byte shuffle: in tier 5 two shifts
+// and one vpternlogd (three instructions in place of four) measured about
+// 0.6 cycles per pixel slower in this loop (6.8 against 6.25 at 1920x1080),
+// as did two shifts and two ors to a lesser degree.
+#if PIXMILL_TIER >= 4
 inline IVec Assemble(IVec q0, IVec q1, IVec q2) {
     // Per 128-bit half: q0 x4, q1 x4, q2 x4, zero x4 as bytes, then
     // interleaved into pixels.
