@@ -148,26 +148,45 @@ struct Chain {
     }
 
     // The words of the next four steps go to x[j..j+3], y[..], z[..] of w.
-    PIXMILL_NOISE_INLINE void Four(Words& w, int j) {
+    // With kHold the block the vector code finishes next, behind, is an
+    // operand too, though untouched, so its loads stay after these steps.
+    // Blocks of four hold: hoisted to just after its own stores, a 128-bit
+    // load of words stored one by one cannot be forwarded and waits for the
+    // stores to reach the cache (tier 3 lost 3 cycles per pixel that way).
+    // Blocks of eight do not: held, the vector work of tiers 4 and 5 no
+    // longer interleaves with the chain (about a cycle per pixel lost, even
+    // when held behind the first four steps only).
+    template <bool kHold>
+    PIXMILL_NOISE_INLINE void Four(Words& w, int j, Words& behind) {
         uint32_t t1, m1, t2, m2, x, y;
-        __asm__(PIXMILL_NOISE_STEP(0) PIXMILL_NOISE_STEP(1) PIXMILL_NOISE_STEP(2) PIXMILL_NOISE_STEP(3)
-                : PIXMILL_NOISE_REGS, PIXMILL_NOISE_WORD(0, w, j), PIXMILL_NOISE_WORD(1, w, j + 1),
-                  PIXMILL_NOISE_WORD(2, w, j + 2), PIXMILL_NOISE_WORD(3, w, j + 3)
-                : PIXMILL_NOISE_SHIFT_OPERAND
-                : "cc");
+        if (kHold) {
+            __asm__(PIXMILL_NOISE_STEP(0) PIXMILL_NOISE_STEP(1) PIXMILL_NOISE_STEP(2) PIXMILL_NOISE_STEP(3)
+                    : PIXMILL_NOISE_REGS, PIXMILL_NOISE_WORD(0, w, j), PIXMILL_NOISE_WORD(1, w, j + 1),
+                      PIXMILL_NOISE_WORD(2, w, j + 2), PIXMILL_NOISE_WORD(3, w, j + 3), "+m"(behind)
+                    : PIXMILL_NOISE_SHIFT_OPERAND
+                    : "cc");
+        } else {
+            __asm__(PIXMILL_NOISE_STEP(0) PIXMILL_NOISE_STEP(1) PIXMILL_NOISE_STEP(2) PIXMILL_NOISE_STEP(3)
+                    : PIXMILL_NOISE_REGS, PIXMILL_NOISE_WORD(0, w, j), PIXMILL_NOISE_WORD(1, w, j + 1),
+                      PIXMILL_NOISE_WORD(2, w, j + 2), PIXMILL_NOISE_WORD(3, w, j + 3)
+                    : PIXMILL_NOISE_SHIFT_OPERAND
+                    : "cc");
+        }
     }
     // The words of the next kBlock steps go to w.
-    PIXMILL_NOISE_INLINE void Block(Words& w) {
-        Four(w, 0);
+    PIXMILL_NOISE_INLINE void Block(Words& w, Words& behind) {
 #if PIXMILL_TIER >= 4
-        Four(w, 4);
+        Four<false>(w, 0, behind);
+        Four<false>(w, 4, behind);
+#else
+        Four<true>(w, 0, behind);
 #endif
     }
     // The words of the next step go to x[j], y[j], z[j] of w.
-    PIXMILL_NOISE_INLINE void Step(Words& w, int j) {
+    PIXMILL_NOISE_INLINE void Step(Words& w, int j, Words& behind) {
         uint32_t t1, m1, t2, m2, x, y;
         __asm__(PIXMILL_NOISE_STEP(0)
-                : PIXMILL_NOISE_REGS, PIXMILL_NOISE_WORD(0, w, j)
+                : PIXMILL_NOISE_REGS, PIXMILL_NOISE_WORD(0, w, j), "+m"(behind)
                 : PIXMILL_NOISE_SHIFT_OPERAND
                 : "cc");
     }
@@ -388,9 +407,9 @@ void Run(uint8_t* base, int32_t step, int64_t width, int64_t height, uint8_t low
                 // Full blocks behind full blocks, the inside of a row: two
                 // blocks a turn, so each buffer stays at its own address.
                 do {
-                    g.Block(words[0]);
+                    g.Block(words[0], words[1]);
                     Finish(words[1], pendingP, kBlock, lanes, a);
-                    g.Block(words[1]);
+                    g.Block(words[1], words[0]);
                     Finish(words[0], p, kBlock, lanes, a);
                     pendingP = p + 4 * kBlock;
                     p += 8 * kBlock;
@@ -401,9 +420,9 @@ void Run(uint8_t* base, int32_t step, int64_t width, int64_t height, uint8_t low
             const int count = n >= kBlock ? kBlock : int(n);
             Words& w = words[cur];
             if (count == kBlock) {
-                g.Block(w);
+                g.Block(w, words[cur ^ 1]);
             } else {
-                for (int j = 0; j < count; ++j) g.Step(w, j);
+                for (int j = 0; j < count; ++j) g.Step(w, j, words[cur ^ 1]);
             }
             if (pendingN != 0) Finish(words[cur ^ 1], pendingP, pendingN, lanes, a);
             pendingP = p;
