@@ -376,10 +376,35 @@ Affine MakeAffine(uint8_t low, uint8_t high) {
 #endif
 }
 
+// Full blocks behind full blocks, the inside of a row: pairs turns of two
+// blocks, so each buffer stays at its own address; the pending block is in
+// words[1] at pending, the first new one goes to words[0] for the pixels at
+// p. A function of its own, so the rest of Run (short blocks, the masked
+// tail of tier 5) does not change the registers and the schedule of this
+// loop: inlined into Run, the same loop ran about 0.4 cycles per pixel
+// slower in tier 5 than in tier 4 (6.6 to 6.7 against 6.0 to 6.3 at
+// 1920x1080); here both run at 6.3 to 6.4.
+__attribute__((noinline)) void Inside(Chain& chain, Words (&words)[2], Lanes& lanesIo, const Affine& affine,
+                                      uint8_t* pending, uint8_t* p, int64_t pairs) {
+    Chain g = chain;
+    Lanes lanes = lanesIo;
+    const Affine a = affine;
+    do {
+        g.Block(words[0], words[1]);
+        Finish(words[1], pending, kBlock, lanes, a);
+        g.Block(words[1], words[0]);
+        Finish(words[0], p, kBlock, lanes, a);
+        pending = p + 4 * kBlock;
+        p += 8 * kBlock;
+    } while (--pairs > 0);
+    chain = g;
+    lanesIo = lanes;
+}
+
 // Runs the generator over the rows, the chain one block ahead of the vector
 // work: a segment (at most kBlock pixels inside one row) has its chain words
-// computed, then the segment before it is finished. Everything stays in this
-// one function so the chain words live in registers.
+// computed, then the segment before it is finished; the inside of each row
+// goes through Inside.
 void Run(uint8_t* base, int32_t step, int64_t width, int64_t height, uint8_t low, uint8_t high, uint32_t* seed) {
     Chain g = Chain::Seeded(*seed);
     const Affine a = MakeAffine(low, high);
@@ -404,17 +429,11 @@ void Run(uint8_t* base, int32_t step, int64_t width, int64_t height, uint8_t low
         uint8_t* p = base + int64_t(step) * r;
         for (int64_t n = rowPixels; n > 0;) {
             if (pendingN == kBlock && cur == 0 && n >= 2 * kBlock) {
-                // Full blocks behind full blocks, the inside of a row: two
-                // blocks a turn, so each buffer stays at its own address.
-                do {
-                    g.Block(words[0], words[1]);
-                    Finish(words[1], pendingP, kBlock, lanes, a);
-                    g.Block(words[1], words[0]);
-                    Finish(words[0], p, kBlock, lanes, a);
-                    pendingP = p + 4 * kBlock;
-                    p += 8 * kBlock;
-                    n -= 2 * kBlock;
-                } while (n >= 2 * kBlock);
+                const int64_t pairs = n / (2 * kBlock);
+                Inside(g, words, lanes, a, pendingP, p, pairs);
+                pendingP = p + int64_t(4 * kBlock) * (2 * pairs - 1);
+                p += int64_t(8 * kBlock) * pairs;
+                n -= int64_t(2 * kBlock) * pairs;
                 if (n == 0) break;
             }
             const int count = n >= kBlock ? kBlock : int(n);
