@@ -285,10 +285,10 @@ inline IVec Noise(IVec s, const Affine& a) {
 // q0, q1, q2 of each pixel (each 0..255 in a 32-bit lane) into the pixel
 // word q0 | q1 << 8 | q2 << 16, byte 3 zero.
 //
-// Tiers 4 and 5 share the packs and the byte shuffle: in tier 5 two shifts
-// and one vpternlogd (three instructions in place of four) measured about
-// 0.6 cycles per pixel slower in this loop (6.8 against 6.25 at 1920x1080),
-// as did two shifts and two ors to a lesser degree.
+// Tiers 4 and 5 share the packs and the byte shuffle. Two shifts and one
+// vpternlogd in tier 5 (three instructions in place of four) measured the
+// same, 6.1 to 6.5 cycles per pixel at 1920x1080: the vector work is off
+// the chain's critical path, so it does not pay for a tier of its own.
 #if PIXMILL_TIER >= 4
 inline IVec Assemble(IVec q0, IVec q1, IVec q2) {
     // Per 128-bit half: q0 x4, q1 x4, q2 x4, zero x4 as bytes, then
