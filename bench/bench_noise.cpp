@@ -1,5 +1,5 @@
-// AddUniformNoise4 per tier at 1920x1080 beside a plain scalar loop of the
-// same generator.
+// AddUniformNoise4 per tier at 64x64, 1920x1080 and 3840x2160 beside a plain
+// scalar loop of the same generator.
 //
 // Besides pixels per second, every run reports cycles_per_px (with the clock
 // measured once by a loop of dependent adds) and chain_bound: the latency
@@ -25,7 +25,10 @@
 namespace {
 
 using NoiseFn = Status(uint8_t*, int32_t, ImageSize, uint8_t, uint8_t, uint32_t*);
-constexpr int kWidth = 1920, kHeight = 1080;
+struct Size {
+    int width, height;
+};
+constexpr Size kSizes[] = {{64, 64}, {1920, 1080}, {3840, 2160}};
 constexpr double kChainOpsPerPixel = 6.0;
 
 // The generator written out as it reads, one pixel at a time (the rounding of
@@ -56,8 +59,9 @@ double ClockHz() {
     return hz;
 }
 
-void RunNoise(benchmark::State& state, NoiseFn* fn) {
-    std::vector<uint8_t> img(size_t(4) * kWidth * kHeight);
+void RunNoise(benchmark::State& state, NoiseFn* fn, Size sz) {
+    const int width = sz.width, height = sz.height;
+    std::vector<uint8_t> img(size_t(4) * width * height);
     for (size_t i = 0; i < img.size(); ++i) img[i] = uint8_t(i * 131 + (i >> 9));
     // The plain loop must produce tier 0's bytes, or its figure means nothing.
     {
@@ -74,11 +78,11 @@ void RunNoise(benchmark::State& state, NoiseFn* fn) {
     uint32_t seed = 1;
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        fn(img.data(), 4 * kWidth, {kWidth, kHeight}, 0, 8, &seed);
+        fn(img.data(), 4 * width, {width, height}, 0, 8, &seed);
         benchmark::ClobberMemory();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double pixels = double(state.iterations()) * kWidth * kHeight;
+    const double pixels = double(state.iterations()) * width * height;
     state.SetItemsProcessed(int64_t(pixels));
     const double cyclesPerPixel = seconds * hz / pixels;
     state.counters["cycles_per_px"] = cyclesPerPixel;
@@ -90,17 +94,19 @@ void RunNoise(benchmark::State& state, NoiseFn* fn) {
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 const bool kRegistered = [] {
-    const std::string size = "/" + std::to_string(kWidth) + "x" + std::to_string(kHeight);
-    benchmark::RegisterBenchmark(("AddUniformNoise4/scalar" + size).c_str(),
-                                 [](benchmark::State& s) { RunNoise(s, PlainNoise); })
-        ->Unit(benchmark::kMillisecond)
-        ->ComputeStatistics("min", Min);
-    for (int tier = 0; tier <= pixmill::SupportedTier(); ++tier) {
-        NoiseFn* fn = reinterpret_cast<NoiseFn*>(TierVariant(7, tier));
-        benchmark::RegisterBenchmark(("AddUniformNoise4/tier" + std::to_string(tier) + size).c_str(),
-                                     [fn](benchmark::State& s) { RunNoise(s, fn); })
-            ->Unit(benchmark::kMillisecond)
+    for (const Size sz : kSizes) {
+        const std::string size = "/" + std::to_string(sz.width) + "x" + std::to_string(sz.height);
+        benchmark::RegisterBenchmark(("AddUniformNoise4/scalar" + size).c_str(),
+                                     [sz](benchmark::State& s) { RunNoise(s, PlainNoise, sz); })
+            ->Unit(benchmark::kMicrosecond)
             ->ComputeStatistics("min", Min);
+        for (int tier = 0; tier <= pixmill::SupportedTier(); ++tier) {
+            NoiseFn* fn = reinterpret_cast<NoiseFn*>(TierVariant(7, tier));
+            benchmark::RegisterBenchmark(("AddUniformNoise4/tier" + std::to_string(tier) + size).c_str(),
+                                         [fn, sz](benchmark::State& s) { RunNoise(s, fn, sz); })
+                ->Unit(benchmark::kMicrosecond)
+                ->ComputeStatistics("min", Min);
+        }
     }
     return true;
 }();

@@ -23,9 +23,10 @@
 //   tier 1  SSSE3: pshufb assembles the bytes
 //   tier 2  SSE4.1/4.2: pmulld advances the lanes
 //   tier 3  AVX: the double arithmetic in 256-bit vectors (4 pixels a plane)
-//   tier 4  AVX2 + FMA: 8-pixel blocks, 256-bit integer work, fused q0/q1
-//   tier 5  AVX-512VL/BW at 256 bits: tier 4 plus ternary-logic assembly and
-//           masked loads/stores for the last pixels of a row
+//   tier 4  AVX2 + FMA: 8-pixel blocks, 256-bit integer work, fused q0/q1;
+//           BMI2 sarx for the chain's sign shifts
+//   tier 5  AVX-512VL/BW at 256 bits: tier 4 plus masked loads/stores for
+//           the last pixels of a row (no copy through a buffer)
 //
 // Rows are processed top to bottom and each row left to right, one pixel's
 // bytes read, updated and written back before any later pixel's bytes are
@@ -50,7 +51,6 @@ constexpr uint32_t kLaneZ = 2967153618u;  // v, added to z
 constexpr uint32_t kLaneX = 2061989128u;  // w0, added to x
 constexpr uint32_t kLaneY = 3720418011u;  // w2, added to y
 constexpr uint64_t kNoiseScaleBits = 0x3DF0000000000007ull;  // 2^-32 (1 + 7 2^-52)
-constexpr uint32_t kBorrowFix = uint32_t(-18);
 
 #define PIXMILL_NOISE_INLINE inline __attribute__((always_inline))
 
@@ -79,14 +79,6 @@ constexpr JumpTable MakeJumps() {
 }
 constexpr JumpTable kJumps = MakeJumps();
 
-// Keeps the compiler from re-associating a partial sum of the chain: the
-// order below puts the late operand last, which the compiler would undo.
-inline uint32_t Held(uint32_t v) {
-    __asm__("" : "+r"(v));
-    return v;
-}
-inline uint32_t SignMask(uint32_t v) { return uint32_t(int32_t(v) >> 31); }
-
 // The subtract-with-borrow chain. It keeps z, the borrow c and the
 // differences d = y - x and e = z - y, so every step waits only for the
 // borrow of the step before:
@@ -95,6 +87,56 @@ inline uint32_t SignMask(uint32_t v) { return uint32_t(int32_t(v) >> 31); }
 //   t3 = x' - z - b2      b3 = t3 < 0   z' = t3 - 18 b3   c = -b3
 // with the masks m = -b and the sums ordered so that the critical path is
 // sign, add, sign, add, sign, add.
+//
+// The step is written in assembly: the compiler, short of registers beside
+// the vector work, spilled the borrow to the stack (a store and a reload on
+// the critical path) and added a register copy before every shift and mask.
+// Here every value is computed into the register it lives in, the masks
+// become the corrections in place (m & -18), the sums use lea, and with
+// BMI2 the sign shifts are sarx: 19 integer instructions and three stores
+// per pixel, six of them on the critical path. The words are stored through
+// memory operands (stack addresses), so the step needs no pointer register.
+#if defined(__BMI2__)
+#define PIXMILL_NOISE_SIGN(dst, src) "sarxl %k[s], %k[" src "], %k[" dst "]\n\t"
+#define PIXMILL_NOISE_SHIFT_OPERAND [s] "r"(31u)
+#else
+#define PIXMILL_NOISE_SIGN(dst, src) "movl %k[" src "], %k[" dst "]\n\tsarl $31, %k[" dst "]\n\t"
+#define PIXMILL_NOISE_SHIFT_OPERAND
+#endif
+// One step; its words go to the memory operands xK, yK, zK.
+#define PIXMILL_NOISE_STEP(K)                                                            \
+    "leal (%q[d],%q[c]), %k[t1]\n\t"                              /* t1 = d + c      */ \
+    PIXMILL_NOISE_SIGN("m1", "t1")                                /* m1              */ \
+    "leal (%q[e],%q[m1]), %k[t2]\n\t"                             /* t2 = e + m1     */ \
+    "andl $-18, %k[m1]\n\t"                                       /* k1              */ \
+    PIXMILL_NOISE_SIGN("m2", "t2")                                /* m2              */ \
+    "leal (%q[t1],%q[m1]), %k[x]\n\t"                             /* x' = t1 + k1    */ \
+    "subl %k[z], %k[t1]\n\t"                                                             \
+    "addl %k[m1], %k[t1]\n\t"                                                            \
+    "addl %k[m2], %k[t1]\n\t"                                     /* t3              */ \
+    "andl $-18, %k[m2]\n\t"                                       /* k2              */ \
+    PIXMILL_NOISE_SIGN("c", "t1")                                 /* c = m3          */ \
+    "leal (%q[t2],%q[m2]), %k[y]\n\t"                             /* y' = t2 + k2    */ \
+    "subl %k[x], %k[t2]\n\t"                                                             \
+    "leal (%q[t2],%q[m2]), %k[d]\n\t"                             /* d = t2 - x' + k2 */ \
+    "movl %k[c], %k[m1]\n\t"                                                             \
+    "andl $-18, %k[m1]\n\t"                                       /* k3              */ \
+    "leal (%q[t1],%q[m1]), %k[z]\n\t"                             /* z' = t3 + k3    */ \
+    "subl %k[y], %k[t1]\n\t"                                                             \
+    "leal (%q[t1],%q[m1]), %k[e]\n\t"                             /* e = t3 - y' + k3 */ \
+    "movl %k[x], %[x" #K "]\n\t"                                                         \
+    "movl %k[y], %[y" #K "]\n\t"                                                         \
+    "movl %k[z], %[z" #K "]\n\t"
+
+#define PIXMILL_NOISE_REGS                                                                              \
+    [d] "+r"(d), [e] "+r"(e), [z] "+r"(z), [c] "+r"(c), [t1] "=&r"(t1), [m1] "=&r"(m1), [t2] "=&r"(t2), \
+        [m2] "=&r"(m2), [x] "=&r"(x), [y] "=&r"(y)
+#define PIXMILL_NOISE_WORD(K, w, j) [x##K] "=m"((w).x[j]), [y##K] "=m"((w).y[j]), [z##K] "=m"((w).z[j])
+
+struct alignas(32) Words {
+    uint32_t x[kBlock], y[kBlock], z[kBlock];
+};
+
 struct Chain {
     uint32_t z, c, d, e;
 
@@ -105,29 +147,49 @@ struct Chain {
         return Chain{z, 0xFFFFFFFFu, y - x, z - y};
     }
 
-    // The words after the next step go to X[j], Y[j], Z[j].
-    PIXMILL_NOISE_INLINE void Step(uint32_t* X, uint32_t* Y, uint32_t* Z, int j) {
-        const uint32_t t1 = d + c;
-        const uint32_t m1 = SignMask(t1), k1 = m1 & kBorrowFix;
-        const uint32_t t2 = e + m1;
-        const uint32_t m2 = SignMask(t2), k2 = m2 & kBorrowFix;
-        const uint32_t xn = t1 + k1;
-        const uint32_t t3 = Held(Held(t1 - z) + k1) + m2;
-        const uint32_t m3 = SignMask(t3), k3 = m3 & kBorrowFix;
-        const uint32_t yn = t2 + k2;
-        const uint32_t zn = t3 + k3;
-        d = Held(Held(t2 - xn) + k2);
-        e = Held(Held(t3 - yn) + k3);
-        z = zn;
-        c = m3;
-        X[j] = xn;
-        Y[j] = yn;
-        Z[j] = zn;
+    // The words of the next four steps go to x[j..j+3], y[..], z[..] of w.
+    // With kHold the block the vector code finishes next, behind, is an
+    // operand too, though untouched, so its loads stay after these steps.
+    // Blocks of four hold: hoisted to just after its own stores, a 128-bit
+    // load of words stored one by one cannot be forwarded and waits for the
+    // stores to reach the cache (tier 3 lost 3 cycles per pixel that way).
+    // Blocks of eight do not: held, the vector work of tiers 4 and 5 no
+    // longer interleaves with the chain (about a cycle per pixel lost, even
+    // when held behind the first four steps only).
+    template <bool kHold>
+    PIXMILL_NOISE_INLINE void Four(Words& w, int j, Words& behind) {
+        uint32_t t1, m1, t2, m2, x, y;
+        if (kHold) {
+            __asm__(PIXMILL_NOISE_STEP(0) PIXMILL_NOISE_STEP(1) PIXMILL_NOISE_STEP(2) PIXMILL_NOISE_STEP(3)
+                    : PIXMILL_NOISE_REGS, PIXMILL_NOISE_WORD(0, w, j), PIXMILL_NOISE_WORD(1, w, j + 1),
+                      PIXMILL_NOISE_WORD(2, w, j + 2), PIXMILL_NOISE_WORD(3, w, j + 3), "+m"(behind)
+                    : PIXMILL_NOISE_SHIFT_OPERAND
+                    : "cc");
+        } else {
+            __asm__(PIXMILL_NOISE_STEP(0) PIXMILL_NOISE_STEP(1) PIXMILL_NOISE_STEP(2) PIXMILL_NOISE_STEP(3)
+                    : PIXMILL_NOISE_REGS, PIXMILL_NOISE_WORD(0, w, j), PIXMILL_NOISE_WORD(1, w, j + 1),
+                      PIXMILL_NOISE_WORD(2, w, j + 2), PIXMILL_NOISE_WORD(3, w, j + 3)
+                    : PIXMILL_NOISE_SHIFT_OPERAND
+                    : "cc");
+        }
     }
-};
-
-struct alignas(32) Words {
-    uint32_t x[kBlock], y[kBlock], z[kBlock];
+    // The words of the next kBlock steps go to w.
+    PIXMILL_NOISE_INLINE void Block(Words& w, Words& behind) {
+#if PIXMILL_TIER >= 4
+        Four<false>(w, 0, behind);
+        Four<false>(w, 4, behind);
+#else
+        Four<true>(w, 0, behind);
+#endif
+    }
+    // The words of the next step go to x[j], y[j], z[j] of w.
+    PIXMILL_NOISE_INLINE void Step(Words& w, int j, Words& behind) {
+        uint32_t t1, m1, t2, m2, x, y;
+        __asm__(PIXMILL_NOISE_STEP(0)
+                : PIXMILL_NOISE_REGS, PIXMILL_NOISE_WORD(0, w, j), "+m"(behind)
+                : PIXMILL_NOISE_SHIFT_OPERAND
+                : "cc");
+    }
 };
 
 // ---- vector vocabulary --------------------------------------------------
@@ -142,7 +204,7 @@ inline IVec Add32(IVec a, IVec b) { return _mm256_add_epi32(a, b); }
 inline IVec MulLow32(IVec a, IVec b) { return _mm256_mullo_epi32(a, b); }
 inline IVec LaneStart(uint32_t l0) {
     uint32_t v[kBlock];
-    for (int j = 0; j < kBlock; ++j) v[j] = LaneJump(j).mul * l0 + LaneJump(j).add;
+    for (int j = 0; j < kBlock; ++j) v[j] = kJumps.j[j].mul * l0 + kJumps.j[j].add;
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v));
 }
 #else
@@ -165,7 +227,7 @@ inline IVec MulLow32(IVec a, IVec b) {
 #endif
 inline IVec LaneStart(uint32_t l0) {
     uint32_t v[kBlock];
-    for (int j = 0; j < kBlock; ++j) v[j] = LaneJump(j).mul * l0 + LaneJump(j).add;
+    for (int j = 0; j < kBlock; ++j) v[j] = kJumps.j[j].mul * l0 + kJumps.j[j].add;
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
 }
 #endif
@@ -222,11 +284,12 @@ inline IVec Noise(IVec s, const Affine& a) {
 
 // q0, q1, q2 of each pixel (each 0..255 in a 32-bit lane) into the pixel
 // word q0 | q1 << 8 | q2 << 16, byte 3 zero.
-#if PIXMILL_TIER >= 5
-inline IVec Assemble(IVec q0, IVec q1, IVec q2) {
-    return _mm256_ternarylogic_epi32(q0, _mm256_slli_epi32(q1, 8), _mm256_slli_epi32(q2, 16), 0xFE);
-}
-#elif PIXMILL_TIER == 4
+//
+// Tiers 4 and 5 share the packs and the byte shuffle. Two shifts and one
+// vpternlogd in tier 5 (three instructions in place of four) measured the
+// same, 6.1 to 6.5 cycles per pixel at 1920x1080: the vector work is off
+// the chain's critical path, so it does not pay for a tier of its own.
+#if PIXMILL_TIER >= 4
 inline IVec Assemble(IVec q0, IVec q1, IVec q2) {
     // Per 128-bit half: q0 x4, q1 x4, q2 x4, zero x4 as bytes, then
     // interleaved into pixels.
@@ -313,10 +376,35 @@ Affine MakeAffine(uint8_t low, uint8_t high) {
 #endif
 }
 
+// Full blocks behind full blocks, the inside of a row: pairs turns of two
+// blocks, so each buffer stays at its own address; the pending block is in
+// words[1] at pending, the first new one goes to words[0] for the pixels at
+// p. A function of its own, so the rest of Run (short blocks, the masked
+// tail of tier 5) does not change the registers and the schedule of this
+// loop: inlined into Run, the same loop ran about 0.4 cycles per pixel
+// slower in tier 5 than in tier 4 (6.6 to 6.7 against 6.0 to 6.3 at
+// 1920x1080); here both run at 6.3 to 6.4.
+__attribute__((noinline)) void Inside(Chain& chain, Words (&words)[2], Lanes& lanesIo, const Affine& affine,
+                                      uint8_t* pending, uint8_t* p, int64_t pairs) {
+    Chain g = chain;
+    Lanes lanes = lanesIo;
+    const Affine a = affine;
+    do {
+        g.Block(words[0], words[1]);
+        Finish(words[1], pending, kBlock, lanes, a);
+        g.Block(words[1], words[0]);
+        Finish(words[0], p, kBlock, lanes, a);
+        pending = p + 4 * kBlock;
+        p += 8 * kBlock;
+    } while (--pairs > 0);
+    chain = g;
+    lanesIo = lanes;
+}
+
 // Runs the generator over the rows, the chain one block ahead of the vector
 // work: a segment (at most kBlock pixels inside one row) has its chain words
-// computed, then the segment before it is finished. Everything stays in this
-// one function so the chain words live in registers.
+// computed, then the segment before it is finished; the inside of each row
+// goes through Inside.
 void Run(uint8_t* base, int32_t step, int64_t width, int64_t height, uint8_t low, uint8_t high, uint32_t* seed) {
     Chain g = Chain::Seeded(*seed);
     const Affine a = MakeAffine(low, high);
@@ -340,13 +428,20 @@ void Run(uint8_t* base, int32_t step, int64_t width, int64_t height, uint8_t low
     for (int64_t r = 0; r < rows; ++r) {
         uint8_t* p = base + int64_t(step) * r;
         for (int64_t n = rowPixels; n > 0;) {
+            if (pendingN == kBlock && cur == 0 && n >= 2 * kBlock) {
+                const int64_t pairs = n / (2 * kBlock);
+                Inside(g, words, lanes, a, pendingP, p, pairs);
+                pendingP = p + int64_t(4 * kBlock) * (2 * pairs - 1);
+                p += int64_t(8 * kBlock) * pairs;
+                n -= int64_t(2 * kBlock) * pairs;
+                if (n == 0) break;
+            }
             const int count = n >= kBlock ? kBlock : int(n);
             Words& w = words[cur];
             if (count == kBlock) {
-#pragma GCC unroll 8
-                for (int j = 0; j < kBlock; ++j) g.Step(w.x, w.y, w.z, j);
+                g.Block(w, words[cur ^ 1]);
             } else {
-                for (int j = 0; j < count; ++j) g.Step(w.x, w.y, w.z, j);
+                for (int j = 0; j < count; ++j) g.Step(w, j, words[cur ^ 1]);
             }
             if (pendingN != 0) Finish(words[cur ^ 1], pendingP, pendingN, lanes, a);
             pendingP = p;
