@@ -16,7 +16,7 @@
 // its green ones, and samples are scaled by one multiply-add where the set's
 // multipliers allow (Pixels16x256). The 32-pixel blocks keep blue and red in
 // that pair form, each pair's two values in its dword, and interleave the
-// bytes with one shuffle and in-lane unpacks (PairBlock32x256), so no
+// bytes with one shuffle and in-lane unpacks (PairStore32x256), so no
 // duplicating shuffles and no lane-fixing permutes of the results remain.
 // Their results are the lane arithmetic's, byte for byte.
 #include "frame/tier.h"
@@ -361,8 +361,28 @@ constexpr bool kChromaBy64 = 2 * S.kB <= 32767 && 2 * S.kR <= 32767 && 2 * S.kGb
 // pair's blue and red in its dword (no duplicating shuffles): b gets
 // luma + terms, words [b0, r1] ([r0, b1] for YVYU), and r gets the luma with
 // the words of each dword exchanged plus the terms, [b1, r0] ([r1, b0]).
-template <Layout L, const decode::LaneSet& S, bool kPairForm = false>
-inline void Pixels16x256(V256 v, V256& b, V256& g, V256& r) {
+// The products of Pixels16x256, before the sums: the luma term (with the
+// common add constant where there is one and it is not the rounding), the
+// blue and red terms, and the green products, each pair's terms in its dword.
+struct Terms16 {
+    V256 luma, br, gp;
+};
+
+template <const decode::LaneSet& S>
+struct PairArith {
+    // With one add constant for all three channels it joins the luma term
+    // (the sums are exact in 16 bits, so the order of the adds is free).
+    static constexpr bool oneAdd = S.addB == S.addR && S.addR == S.addG;
+    // A common add constant of half an output step is the rounding of a
+    // rounding multiply-high by 2^(15 - shift): (x 2^(15 - shift) + 2^14) >> 15
+    // is floor((x + 2^(shift - 1)) / 2^shift), the shifted sum exactly. It
+    // saves the add and moves the three shifts from the shift unit, which the
+    // shuffles of the stores already keep busy, to the multiplier.
+    static constexpr bool roundingShift = oneAdd && S.addB == 1 << (S.shift - 1);
+};
+
+template <Layout L, const decode::LaneSet& S>
+inline Terms16 Terms16x256(V256 v) {
     constexpr bool lumaOdd = L == Layout::Uyvy;
     constexpr int cScale = kChromaBy64<S> ? 64 : 128;
     V256 c;
@@ -385,50 +405,55 @@ inline void Pixels16x256(V256 v, V256& b, V256& g, V256& r) {
     };
     // The multipliers for the chroma samples' scale.
     constexpr int m = 128 / cScale;
-    // With one add constant for all three channels it joins the luma term
-    // (the sums are exact in 16 bits, so the order of the adds is free).
-    constexpr bool oneAdd = S.addB == S.addR && S.addR == S.addG;
-    V256 luma;
+    constexpr bool oneAdd = PairArith<S>::oneAdd;
+    Terms16 t;
     if constexpr (kLumaBy64<S>) {
         const V256 y64 = lumaOdd ? lane::Odd64<W256>(v) : lane::Even64<W256>(v);
-        luma = lane::LumaTerm<S, W256, 64>(y64);
+        t.luma = lane::LumaTerm<S, W256, 64>(y64);
     } else {
-        luma = lane::LumaTerm<S, W256>(lumaOdd ? lane::ScaledOdd<W256>(v) : lane::ScaledEven<W256>(v));
+        t.luma = lane::LumaTerm<S, W256>(lumaOdd ? lane::ScaledOdd<W256>(v) : lane::ScaledEven<W256>(v));
     }
-    // A common add constant of half an output step is the rounding of a
-    // rounding multiply-high by 2^(15 - shift): (x 2^(15 - shift) + 2^14) >> 15
-    // is floor((x + 2^(shift - 1)) / 2^shift), the shifted sum exactly. It
-    // saves the add and moves the three shifts from the shift unit, which the
-    // shuffles of the stores already keep busy, to the multiplier.
-    constexpr bool roundingShift = oneAdd && S.addB == 1 << (S.shift - 1);
-    if constexpr (oneAdd && !roundingShift) luma = W256::Add(luma, W256::Set16(S.addB));
+    if constexpr (oneAdd && !PairArith<S>::roundingShift) t.luma = W256::Add(t.luma, W256::Set16(S.addB));
     // Blue and red terms: word Cb holds the blue one, word Cr the red one.
-    V256 br = W256::MulHi(c, pair(m * S.kB, m * S.kR));
-    if constexpr (!oneAdd) br = W256::Add(br, pair(S.addB, S.addR));
-    // Green: the two products of a pair summed in both words of its dword.
+    t.br = W256::MulHi(c, pair(m * S.kB, m * S.kR));
+    if constexpr (!oneAdd) t.br = W256::Add(t.br, pair(S.addB, S.addR));
+    // Green: the two products of a pair, summed by FinishPixels16x256.
     constexpr int gSign = S.green == decode::GreenForm::Subtracted ? 1 : -1;
-    const V256 gp = W256::MulHi(c, pair(gSign * m * S.kGb, gSign * m * S.kGr));
-    const V256 gSum = W256::Add(gp, SwapWords(gp));
+    t.gp = W256::MulHi(c, pair(gSign * m * S.kGb, gSign * m * S.kGr));
+    return t;
+}
+
+// The sums and shifts of Pixels16x256 from its products.
+template <Layout L, const decode::LaneSet& S, bool kPairForm = false>
+inline void FinishPixels16x256(const Terms16& t, V256& b, V256& g, V256& r) {
+    constexpr bool cbFirst = L != Layout::Yvyu;
+    // Green: the two products of a pair summed in both words of its dword.
+    const V256 gSum = W256::Add(t.gp, SwapWords(t.gp));
     const V256 dupLo = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4, 5, 4, 5, 8,
                                         9, 8, 9, 12, 13, 12, 13);
     const V256 dupHi = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6, 7, 6, 7,
                                         10, 11, 10, 11, 14, 15, 14, 15);
     V256 gt;
-    if constexpr (S.green == decode::GreenForm::Subtracted) gt = W256::Sub(luma, gSum);
-    else gt = W256::Add(luma, gSum);
-    if constexpr (!oneAdd) gt = W256::Add(gt, W256::Set16(S.addG));
+    if constexpr (S.green == decode::GreenForm::Subtracted) gt = W256::Sub(t.luma, gSum);
+    else gt = W256::Add(t.luma, gSum);
+    if constexpr (!PairArith<S>::oneAdd) gt = W256::Add(gt, W256::Set16(S.addG));
     const auto shifted = [](V256 x) {
-        if constexpr (roundingShift) return _mm256_mulhrs_epi16(x, W256::Set16(1 << (15 - S.shift)));
+        if constexpr (PairArith<S>::roundingShift) return _mm256_mulhrs_epi16(x, W256::Set16(1 << (15 - S.shift)));
         else return W256::template Sra<S.shift>(x);
     };
     g = shifted(gt);
     if constexpr (kPairForm) {
-        b = shifted(W256::Add(luma, br));
-        r = shifted(W256::Add(SwapWords(luma), br));
+        b = shifted(W256::Add(t.luma, t.br));
+        r = shifted(W256::Add(SwapWords(t.luma), t.br));
     } else {
-        b = shifted(W256::Add(luma, _mm256_shuffle_epi8(br, cbFirst ? dupLo : dupHi)));
-        r = shifted(W256::Add(luma, _mm256_shuffle_epi8(br, cbFirst ? dupHi : dupLo)));
+        b = shifted(W256::Add(t.luma, _mm256_shuffle_epi8(t.br, cbFirst ? dupLo : dupHi)));
+        r = shifted(W256::Add(t.luma, _mm256_shuffle_epi8(t.br, cbFirst ? dupHi : dupLo)));
     }
+}
+
+template <Layout L, const decode::LaneSet& S, bool kPairForm = false>
+inline void Pixels16x256(V256 v, V256& b, V256& g, V256& r) {
+    FinishPixels16x256<L, S, kPairForm>(Terms16x256<L, S>(v), b, g, r);
 }
 
 // The byte shuffle that turns packus(x, y) of the pair form into blue, red
@@ -459,15 +484,27 @@ template <Layout L>
 inline constexpr PairFormShuffle<L> kPairFormShuffle{};
 
 // Two 16-pixel blocks in the pair form, 32 pixels (64 source bytes, 128
-// destination bytes). Each block's groups are first put in the order 0, 1, 4,
-// 5 | 2, 3, 6, 7 (a qword permute), so that the in-lane unpacks of the store
-// come out in pixel order. Saturation by the narrowing packs; green of both
-// blocks in one pack, then with alpha.
+// destination bytes), in two stages: PairTerms32x256 loads the blocks and
+// forms their products, PairStore32x256 finishes and stores them. Each
+// block's groups are first put in the order 0, 1, 4, 5 | 2, 3, 6, 7 (a qword
+// permute), so that the in-lane unpacks of the store come out in pixel order.
+// Saturation by the narrowing packs; green of both blocks in one pack, then
+// with alpha.
+struct Terms32 {
+    Terms16 a, b;
+};
+
 template <Layout L, const decode::LaneSet& S>
-inline void PairBlock32x256(const uint8_t* s, uint8_t* d, V256 alpha8) {
+inline Terms32 PairTerms32x256(const uint8_t* s) {
+    return {Terms16x256<L, S>(_mm256_permute4x64_epi64(W256::Load<false>(s), 0xD8)),
+            Terms16x256<L, S>(_mm256_permute4x64_epi64(W256::Load<false>(s + 32), 0xD8))};
+}
+
+template <Layout L, const decode::LaneSet& S>
+inline void PairStore32x256(const Terms32& t, uint8_t* d, V256 alpha8) {
     V256 xA, gA, yA, xB, gB, yB;
-    Pixels16x256<L, S, true>(_mm256_permute4x64_epi64(W256::Load<false>(s), 0xD8), xA, gA, yA);
-    Pixels16x256<L, S, true>(_mm256_permute4x64_epi64(W256::Load<false>(s + 32), 0xD8), xB, gB, yB);
+    FinishPixels16x256<L, S, true>(t.a, xA, gA, yA);
+    FinishPixels16x256<L, S, true>(t.b, xB, gB, yB);
     const V256 order = _mm256_load_si256(reinterpret_cast<const V256*>(kPairFormShuffle<L>.v));
     const V256 brA = _mm256_shuffle_epi8(W256::PackUs(xA, yA), order);
     const V256 brB = _mm256_shuffle_epi8(W256::PackUs(xB, yB), order);
@@ -477,6 +514,25 @@ inline void PairBlock32x256(const uint8_t* s, uint8_t* d, V256 alpha8) {
     W256::Store<false>(d + 32, W256::Hi8(brA, gaA));
     W256::Store<false>(d + 64, W256::Lo8(brB, gaB));
     W256::Store<false>(d + 96, W256::Hi8(brB, gaB));
+}
+
+// The 32-pixel blocks from pixel x while 32 pixels remain; returns the next
+// pixel. Software-pipelined: the products of the next block are formed before
+// the current one is finished, so the load-to-store chain of one block (about
+// 30 cycles) overlaps the work of the next instead of filling the vector
+// scheduler with waiting instructions. Only the blocks' own source bytes are
+// loaded; each block's bytes are those of one PairBlock step.
+template <Layout L, const decode::LaneSet& S>
+inline int32_t PairRun32x256(const uint8_t* s, uint8_t* d, int32_t x, int32_t w, V256 alpha8) {
+    if (x + 32 > w) return x;
+    Terms32 t = PairTerms32x256<L, S>(s + 2 * int64_t(x));
+    for (; x + 64 <= w; x += 32) {
+        const Terms32 next = PairTerms32x256<L, S>(s + 2 * int64_t(x + 32));
+        PairStore32x256<L, S>(t, d + 4 * int64_t(x), alpha8);
+        t = next;
+    }
+    PairStore32x256<L, S>(t, d + 4 * int64_t(x), alpha8);
+    return x + 32;
 }
 
 template <Layout L, const decode::LaneSet& S>
@@ -514,7 +570,7 @@ inline int32_t VectorRun(const uint8_t* s, uint8_t* d, int32_t w, uint8_t alpha)
         // Tiers 4 and 5: 16-pixel blocks (two per loop step while 32 pixels
         // remain), then one of 8.
         const V256 alpha8 = W256::Set8(alpha);
-        for (; x + 32 <= w; x += 32) PairBlock32x256<L, *S.lane>(s + 2 * x, d + 4 * x, alpha8);
+        x = PairRun32x256<L, *S.lane>(s, d, x, w, alpha8);
         if (x + 16 <= w) {
             Block16x256<L, *S.lane>(s + 2 * x, d + 4 * x, alpha8);
             x += 16;
@@ -526,7 +582,7 @@ inline int32_t VectorRun(const uint8_t* s, uint8_t* d, int32_t w, uint8_t alpha)
     } else if constexpr (L != Layout::Uyvy && S.block == 32 && S.lastBlock == 16) {
         // Tiers 4 and 5: 32-pixel blocks, then one of 16.
         const V256 alpha8 = W256::Set8(alpha);
-        for (; x + 32 <= w; x += 32) PairBlock32x256<L, *S.lane>(s + 2 * x, d + 4 * x, alpha8);
+        x = PairRun32x256<L, *S.lane>(s, d, x, w, alpha8);
         if (x + 16 <= w) {
             Block16x256<L, *S.lane>(s + 2 * x, d + 4 * x, alpha8);
             x += 16;
