@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "copy/copyfill_internal.h"
-#include "frame/features.h"
 #include "frame/streaming.h"
 #include "frame/tier.h"
 
@@ -550,12 +549,6 @@ inline bool PageOffsetClose(const uint8_t* src, const uint8_t* dst) {
     return delta >= 0 && delta <= 159;
 }
 
-// The string features a call assumes: the given ones, or the processor's.
-inline bool StringMoves(int32_t strings) {
-    const uint32_t f = strings == copyfill::kAskProcessor ? StringFeatures() : uint32_t(strings);
-    return (f & kStringErms) != 0;
-}
-
 // Where the processor reports enhanced string moves, ordinary-store runs of
 // at least this many bytes are one forward rep movsb: above the short-copy
 // routine's lengths it beats the 256-bit block loops at every size (and
@@ -591,7 +584,7 @@ Status CopyWith(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSt
             stream = streaming::CopyWideContiguous(total, a.query, a.size);
         }
         if (!stream) {
-            if (total >= kStringRun && StringMoves(strings)) {
+            if (total >= kStringRun && copyfill::StringOpsFast(strings)) {
                 Or(trace, copyfill::kTraceStrings);
                 StringMove(src, dst, total);
             } else if (PageOffsetClose(src, dst)) {
@@ -633,7 +626,7 @@ Status CopyWith(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSt
         _mm_sfence();
         return StatusOk;
     }
-    if (rowBytes >= kStringRow && StringMoves(strings)) {
+    if (rowBytes >= kStringRow && copyfill::StringOpsFast(strings)) {
         Or(trace, copyfill::kTraceStrings);
         for (int64_t y = 0; y < height; ++y) StringMove(Row(src, srcStep, y), Row(dst, dstStep, y), rowBytes);
         return StatusOk;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "frame/cache.h"
+#include "frame/features.h"
 #include "pixmill.h"
 
 namespace pixmill {
@@ -47,6 +48,13 @@ enum Trace : uint32_t {
 // takes the processor's (StringFeatures()), read only on the paths that can
 // use them.
 constexpr int32_t kAskProcessor = -1;
+
+// Whether the string features a call assumes (the given ones, or the
+// processor's) make long string moves and stores fast.
+inline bool StringOpsFast(int32_t strings) {
+    const uint32_t f = strings == kAskProcessor ? StringFeatures() : uint32_t(strings);
+    return (f & kStringErms) != 0;
+}
 
 using CopyRowFn = void(const uint8_t* src, uint8_t* dst, uint64_t n);
 // Fills n bytes (a multiple of 4) with the value, byte 0 of the value at dst.

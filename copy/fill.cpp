@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "copy/copyfill_internal.h"
-#include "frame/features.h"
 #include "frame/streaming.h"
 #include "frame/tier.h"
 
@@ -162,15 +161,14 @@ inline void TailBytes(uint8_t* end, unsigned h, uint32_t value) {
 }
 #endif
 
-// One run of n bytes (a multiple of 4, at least 4) starting at a pixel
-// boundary, written in pixel units: the head bytes, the value rotated to the
-// phase of the first 4-byte boundary in 4, 8, 16 and 32-byte stores up to a
-// 64-byte boundary, 128 bytes per step (streamed when kStream), then 64, 32,
-// 16, 8 and 4-byte stores and the tail bytes. The branches depend on the
+// One streamed run of n bytes (a multiple of 4, at least 4) starting at a
+// pixel boundary, written in pixel units: the head bytes, the value rotated
+// to the phase of the first 4-byte boundary in 4, 8, 16 and 32-byte stores up
+// to a 64-byte boundary, 128 bytes per step in streaming stores, then 64,
+// 32, 16, 8 and 4-byte stores and the tail bytes. The branches depend on the
 // bits of the distances only, so a row that starts on a 64-byte boundary
 // goes straight to the 128-byte steps.
-template <bool kStream>
-__attribute__((always_inline)) inline void PixelRun(uint8_t* d, uint64_t n, uint32_t value) {
+__attribute__((always_inline)) inline void StreamedRun(uint8_t* d, uint64_t n, uint32_t value) {
     uint8_t* const end = d + n;
     const unsigned h = unsigned(0 - Addr(d)) & 3;
     if (h) HeadBytes(d, h, value);
@@ -202,17 +200,10 @@ __attribute__((always_inline)) inline void PixelRun(uint8_t* d, uint64_t n, uint
         body -= align;
         for (uint64_t steps = body / 128; steps > 0; --steps, d += 128) {
             __m256i* q = reinterpret_cast<__m256i*>(d);
-            if (kStream) {
-                _mm256_stream_si256(q, v32);
-                _mm256_stream_si256(q + 1, v32);
-                _mm256_stream_si256(q + 2, v32);
-                _mm256_stream_si256(q + 3, v32);
-            } else {
-                _mm256_store_si256(q, v32);
-                _mm256_store_si256(q + 1, v32);
-                _mm256_store_si256(q + 2, v32);
-                _mm256_store_si256(q + 3, v32);
-            }
+            _mm256_stream_si256(q, v32);
+            _mm256_stream_si256(q + 1, v32);
+            _mm256_stream_si256(q + 2, v32);
+            _mm256_stream_si256(q + 3, v32);
         }
         body &= 127;
     } else if (body >= 128) {
@@ -243,9 +234,8 @@ __attribute__((always_inline)) inline void PixelRun(uint8_t* d, uint64_t n, uint
     if (h) TailBytes(end, h, value);
 }
 
-template <bool kStream>
-void FillRows(uint8_t* dst, int32_t step, uint64_t rowBytes, int64_t height, uint32_t value) {
-    for (int64_t y = 0; y < height; ++y) PixelRun<kStream>(Row(dst, step, y), rowBytes, value);
+void StreamedRows(uint8_t* dst, int32_t step, uint64_t rowBytes, int64_t height, uint32_t value) {
+    for (int64_t y = 0; y < height; ++y) StreamedRun(Row(dst, step, y), rowBytes, value);
 }
 
 // One run of n bytes (a multiple of 4, at least 4) with ordinary stores. The
@@ -320,7 +310,7 @@ __attribute__((noinline)) void StringStore(uint8_t* d, uint64_t count, uint32_t 
     asm volatile("rep stosl" : "+D"(d), "+c"(count) : "a"(v) : "memory");
 }
 
-// The same run as PixelRun with its body between the head and tail bytes
+// The same run as StreamedRun with its body between the head and tail bytes
 // (a whole number of pixels in the rotated value) in one string store.
 void StringRun(uint8_t* d, uint64_t n, uint32_t value) {
     uint8_t* const end = d + n;
@@ -342,14 +332,13 @@ constexpr uint64_t kStringRow = 0x1000;
 inline bool StringStores(int32_t strings, uint64_t runBytes, int64_t runs) {
     const uint64_t total = runBytes * uint64_t(runs);
     if (runs == 1 ? runBytes < kStringOneRun : (total < kStringTotal || runBytes < kStringRow)) return false;
-    const uint32_t f = strings == copyfill::kAskProcessor ? StringFeatures() : uint32_t(strings);
-    return (f & kStringErms) != 0;
+    return copyfill::StringOpsFast(strings);
 }
 
 void WriterOrdinary(uint8_t* d, uint64_t n, uint32_t value) {
     OrdinaryRun(d, n, _mm256_set1_epi32(int(value)), InPhase(d, value));
 }
-void WriterStreaming(uint8_t* d, uint64_t n, uint32_t value) { PixelRun<true>(d, n, value); }
+void WriterStreaming(uint8_t* d, uint64_t n, uint32_t value) { StreamedRun(d, n, value); }
 
 const FillRoutine kRoutines[] = {
     {"ordinary writer", WriterOrdinary, 1, 4, 4, 0, false},
@@ -374,7 +363,7 @@ Status FillWith(uint32_t value, uint8_t* dst, int32_t dstStep, ImageSize size, c
     const uint64_t runBytes = oneRun ? rowBytes * uint64_t(size.height) : rowBytes;
     const int64_t runs = oneRun ? 1 : size.height;
     if (stream) {
-        FillRows<true>(dst, dstStep, runBytes, runs, value);
+        StreamedRows(dst, dstStep, runBytes, runs, value);
         _mm_sfence();
         Or(trace, copyfill::kTraceStreamed);
     } else if (StringStores(strings, runBytes, runs)) {
