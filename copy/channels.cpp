@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "copy/masked_pixels.h"
 #include "frame/tier.h"
 #include "pixmill.h"
 
@@ -112,25 +113,15 @@ void Pixels3To4Shuffled(const uint8_t* s, uint8_t* d, int64_t n) {
 #if PIXMILL_TIER == 5
 // Tier 5: 8 pixels per 32-byte store of bytes 0 to 2 of each pixel under a
 // byte mask, so byte 3 of a destination pixel is never read or written.
-constexpr __mmask32 kColourBytes = __mmask32(0x77777777u);
-// Destination prefetch distance: the masked stores leave bytes of each block
-// alone and do not start the fetch of their cache lines early, as full
-// stores do; the hint never faults and is no access of the bytes it names.
-// Images whose destination fits the inner caches (below kPrefetchFrom
-// bytes) run without it, where the hints only cost issue slots.
-constexpr int kStorePrefetch = 1024;
-constexpr int64_t kPrefetchFrom = int64_t(1) << 20;
+using masked::kColourBytes;
+using masked::kPrefetchFrom;
+using masked::kStorePrefetch;
 
 // Up to 8 pixels (n from 1 to 8) under masks: the load stops at the last
-// source byte, the store at byte 2 of the last pixel. Dwords 0-3 | 2-5 of
-// the 24 source bytes put pixels 0-3 at byte 0 of the lower lane and pixels
-// 4-7 at byte 4 of the upper lane, where the shuffle takes them.
+// source byte, the store at byte 2 of the last pixel.
 inline void Pixels3To4Masked(const uint8_t* s, uint8_t* d, int64_t n, __m256i idx) {
-    const __mmask32 load = __mmask32((1u << (3 * n)) - 1);
     const __mmask32 store = __mmask32(n >= 8 ? ~0u : (1u << (4 * n)) - 1) & kColourBytes;
-    const __m256i v = _mm256_permutevar8x32_epi32(_mm256_maskz_loadu_epi8(load, s),
-                                                  _mm256_setr_epi32(0, 1, 2, 3, 2, 3, 4, 5));
-    _mm256_mask_storeu_epi8(d, store, _mm256_shuffle_epi8(v, idx));
+    _mm256_mask_storeu_epi8(d, store, _mm256_shuffle_epi8(masked::LoadPixels3(s, n), idx));
 }
 
 template <bool kPrefetch>

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "copy/masked_pixels.h"
 #include "frame/tier.h"
 #include "pixmill.h"
 
@@ -212,19 +213,12 @@ __attribute__((always_inline)) inline void SwapRun2(const uint8_t* s, uint8_t* d
 #endif
 
 #if PIXMILL_TIER == 5
-// Bytes 0 to 2 of every pixel of a 32-byte block: the stores leave byte 3
-// alone, so the destination is never read.
-constexpr __mmask32 kColourBytes = __mmask32(0x77777777u);
-
-// How far ahead of the masked stores the destination is prefetched: a
-// store that leaves bytes of its block alone does not start the fetch of
-// its cache line early the way a full store does, so without the hint an
-// image far larger than the cache runs about a third slower than with the
-// blend. The hint never faults and is no access of the bytes it names. An
-// image whose destination fits the inner caches (below kPrefetchFrom
-// bytes) runs without it: there the hints only cost issue slots.
-constexpr int kStorePrefetch = 1024;
-constexpr int64_t kPrefetchFrom = int64_t(1) << 20;
+// Bytes 0 to 2 of every pixel under a byte mask: the stores leave byte 3
+// alone, so the destination is never read; the destination of a large image
+// is prefetched ahead of them.
+using masked::kColourBytes;
+using masked::kPrefetchFrom;
+using masked::kStorePrefetch;
 
 // 16 pixels per step, each block's source loaded before its store; the last
 // width mod 16 pixels as at most two 8-pixel blocks under byte masks that
@@ -441,9 +435,6 @@ struct Widen5 {
     }
 };
 
-// As for SwapChannels3, the destination of a large image is prefetched ahead
-// of the masked stores.
-
 // 16 pixels per step (48 source bytes, all inside the row), then at most two
 // blocks of up to 8 pixels whose loads stop at the row's last source byte and
 // whose stores stop at the last pixel.
@@ -461,15 +452,10 @@ __attribute__((always_inline)) inline void WidenRun5(const Widen5& op, const uin
         put(d + 32, op.write, _mm256_inserti128_si256(_mm256_castsi128_si256(load(s + 24)), load(s + 32), 1),
             op.idxLast);
     }
-    // Dwords 0-3 | 2-5 of up to 24 source bytes: pixels 0-3 at byte 0 of
-    // the lower lane, 4-7 at byte 4 of the upper.
-    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 2, 3, 4, 5);
     while (n > 0) {
         const int64_t k = n < 8 ? n : 8;
         const __mmask32 bytes = __mmask32(k == 8 ? ~0u : (1u << (4 * k)) - 1);
-        const __m256i g = _mm256_permutevar8x32_epi32(_mm256_maskz_loadu_epi8(__mmask32((1u << (3 * k)) - 1), s),
-                                                      spread);
-        put(d, op.write & bytes, g, op.idxLast);
+        put(d, op.write & bytes, masked::LoadPixels3(s, k), op.idxLast);
         n -= k;
         s += 3 * k;
         d += 4 * k;
