@@ -230,6 +230,22 @@ alignas(16) constexpr int8_t kSplitPairs[16] = {0, 2, 4, 6, 8, 10, 12, 14, 1, 3,
 // 16-bit groups 0, 4, 1, 5, 2, 6, 3, 7.
 alignas(16) constexpr int8_t kPairOrder[16] = {0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15};
 
+#if PIXMILL_TIER >= 4
+// The stores of 16 pixels of a row pair from their words: the luma of each
+// row (lane order of Packs32) as 16 bytes at y0 and y1, the (first, second)
+// chroma words of the 8 blocks as 8 bytes at first and 8 at second.
+PIXMILL_ENCODE_INLINE void Store16Wide(V256 luma0, V256 luma1, V256 chroma, uint8_t* y0, uint8_t* y1, uint8_t* first,
+                                       uint8_t* second) {
+    const V256 luma = Unlane32(Packus16(luma0, luma1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), _mm256_castsi256_si128(luma));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y1), _mm256_extracti128_si256(luma, 1));
+    const V128 pairs = _mm256_castsi256_si128(Unlane32(Packus16(chroma, chroma)));
+    const V128 split = Shuffle8(pairs, Bytes16<V128>(kSplitPairs));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(first), split);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(second), _mm_srli_si128(split, 8));
+}
+#endif
+
 }  // namespace lanes
 #endif
 

@@ -335,13 +335,7 @@ PIXMILL_ENCODE_INLINE void Studio32Planes(const uint8_t* s0, const uint8_t* s1, 
 PIXMILL_ENCODE_INLINE void Studio16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb,
                                         uint8_t* cr) {
     const StudioWide h = StudioWideHalf(s0, s1);
-    const V256 luma = Unlane32(Packus16(h.luma0, h.luma1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), _mm256_castsi256_si128(luma));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(y1), _mm256_extracti128_si256(luma, 1));
-    const V128 pairs = _mm256_castsi256_si128(Unlane32(Packus16(h.chroma, h.chroma)));
-    const V128 split = Shuffle8(pairs, Bytes16<V128>(kSplitPairs));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(cb), split);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(cr), _mm_srli_si128(split, 8));
+    Store16Wide(h.luma0, h.luma1, h.chroma, y0, y1, cb, cr);
 }
 #endif
 

@@ -221,13 +221,7 @@ PIXMILL_ENCODE_INLINE void Analog32(const uint8_t* s0, const uint8_t* s1, uint8_
 PIXMILL_ENCODE_INLINE void Analog16Wide(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                                         uint8_t* v) {
     const AnalogSixteen s = AnalogLoad16(s0, s1);
-    const V256 luma = Unlane32(Packus16(s.luma0, s.luma1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), _mm256_castsi256_si128(luma));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(y1), _mm256_extracti128_si256(luma, 1));
-    const V128 pairs = _mm256_castsi256_si128(Unlane32(Packus16(s.chroma, s.chroma)));
-    const V128 split = Shuffle8(pairs, Bytes16<V128>(kSplitPairs));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(u), split);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_srli_si128(split, 8));
+    Store16Wide(s.luma0, s.luma1, s.chroma, y0, y1, u, v);
 }
 #endif
 
