@@ -337,6 +337,22 @@ PIXMILL_LANE_INLINE void StoreBgraHalf(uint8_t* dst, typename W::V b, typename W
     W::StoreInterleavedHalf(dst, W::PackUs(b, b), W::PackUs(g, g), W::PackUs(r, r), alpha8);
 }
 
+// ---- row order of the 4:2:0 row pairs --------------------------------------
+// Large images (beyond the caches) convert markedly faster when each
+// destination row of a row pair is written in one ascending sweep, the first
+// row and then the second, than with the two rows alternating run by run; the
+// chroma terms are then formed once per row (the same terms, so the same
+// bytes). Tiers 4 and 5 take this order for calls whose destination reaches
+// kRowWiseBytes, and only for disjoint destination rows.
+constexpr int64_t kRowWiseBytes = int64_t(16) << 20;
+inline bool RowWise(int64_t pairs, int64_t rowPairs) { return 16 * pairs * rowPairs >= kRowWiseBytes; }
+// Whether the two destination rows of a row pair (8 x pairs bytes each) are
+// disjoint, so that the order in which they are written cannot matter.
+inline bool RowsApart(const uint8_t* d0, const uint8_t* d1, int64_t pairs) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(d0), b = reinterpret_cast<uintptr_t>(d1);
+    return (a < b ? b - a : a - b) >= uint64_t(8 * pairs);
+}
+
 }  // namespace lane
 }  // namespace PIXMILL_TIER_NS
 }  // namespace pixmill

@@ -110,19 +110,8 @@ PIXMILL_LANE_INLINE void WideRun(const uint8_t* y0, const uint8_t* y1, const uin
 #endif
 
 #if PIXMILL_TIER >= 4
-// Whether the two destination rows of a row pair (8 x pairs bytes each) are
-// disjoint, so that the order in which they are written cannot matter.
-inline bool RowsApart(const uint8_t* d0, const uint8_t* d1, int64_t pairs) {
-    const uintptr_t a = reinterpret_cast<uintptr_t>(d0), b = reinterpret_cast<uintptr_t>(d1);
-    return (a < b ? b - a : a - b) >= uint64_t(8 * pairs);
-}
-
-// Large images (beyond the caches) convert markedly faster when each
-// destination row of a row pair is written in one ascending sweep, the first
-// row and then the second, than with the two rows alternating run by run; the
-// chroma terms are then formed once per row (the same terms, so the same
-// bytes). Calls whose destination reaches kRowWiseBytes take this order; only
-// for disjoint destination rows (RowsApart). Returns the pairs done.
+// Each destination row of a row pair in one sweep, the first row and then
+// the second (the row order of lane_arithmetic.h). Returns the pairs done.
 template <const LaneSet& S>
 PIXMILL_LANE_INLINE int64_t WideRowWise(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const uint8_t* crRow,
                                         uint8_t* d0, uint8_t* d1, int64_t n, __m256i alpha8) {
@@ -188,10 +177,6 @@ inline void ScalarPairs(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbR
     }
 }
 
-// Destination size from which a call writes the rows of a row pair one after
-// the other (tiers 4 and 5, WideRowWise).
-constexpr int64_t kRowWiseBytes = int64_t(16) << 20;
-
 // The row-pair converter of the tier (kAligned only matters in tiers 1..5;
 // rowWise: the call's destination is large, tiers 4 and 5).
 template <bool kAligned>
@@ -204,7 +189,7 @@ void RowPair(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow, const u
 #if PIXMILL_TIER >= 4
     if constexpr (kPlan.wideRuns) {
         const __m256i alpha32 = _mm256_set1_epi8(char(alpha));
-        if (rowWise && RowsApart(d0, d1, n)) {
+        if (rowWise && lane::RowsApart(d0, d1, n)) {
             j = WideRowWise<S>(y0, y1, cbRow, crRow, d0, d1, n, alpha32);
         } else {
             for (; j + 16 <= n; j += 16)
@@ -249,7 +234,7 @@ Status YCbCr420ToBgra(const uint8_t* const* srcPlanes, const int32_t* srcSteps, 
     const int32_t lumaStep = srcSteps[0], cbStep = srcSteps[1], crStep = srcSteps[2];
     const int32_t pairs = size.width >> 1;
     const int64_t rowPairs = size.height >> 1;
-    const bool rowWise = 16 * int64_t(pairs) * rowPairs >= kRowWiseBytes;
+    const bool rowWise = lane::RowWise(pairs, rowPairs);
     for (int64_t i = 0; i < rowPairs; ++i) {
         const uint8_t* y0 = srcPlanes[0] + 2 * i * lumaStep;
         const uint8_t* y1 = y0 + lumaStep;

@@ -64,10 +64,6 @@ inline int CbOf(const uint8_t* pair) { return O == PairOrder::CbCr ? pair[0] : p
 template <PairOrder O>
 inline int CrOf(const uint8_t* pair) { return O == PairOrder::CbCr ? pair[1] : pair[0]; }
 
-// Destination size from which a call writes the rows of a row pair one after
-// the other (tiers 4 and 5, RowWiseRuns).
-constexpr int64_t kRowWiseBytes = int64_t(16) << 20;
-
 // ---- scalar pairs ---------------------------------------------------------------
 
 // Pairs [j, n) with TableArithmetic and TableSetA.
@@ -175,19 +171,8 @@ PIXMILL_LANE_INLINE void Run(const uint8_t* y0, const uint8_t* y1, const uint8_t
 }
 
 #if PIXMILL_TIER >= 4
-// Whether the two destination rows of a row pair (8 x pairs bytes each) are
-// disjoint, so that the order in which they are written cannot matter.
-inline bool RowsApart(const uint8_t* d0, const uint8_t* d1, int64_t pairs) {
-    const uintptr_t a = reinterpret_cast<uintptr_t>(d0), b = reinterpret_cast<uintptr_t>(d1);
-    return (a < b ? b - a : a - b) >= uint64_t(8 * pairs);
-}
-
-// Large images (beyond the caches) convert markedly faster when each
-// destination row of a row pair is written in one ascending sweep, the first
-// row and then the second, than with the two rows alternating run by run; the
-// chroma terms are then formed once per row (the same terms, so the same
-// bytes). Calls whose destination reaches kRowWiseBytes take this order; only
-// for disjoint destination rows (RowsApart). Returns the pairs done.
+// Each destination row of a row pair in one sweep, the first row and then
+// the second (the row order of lane_arithmetic.h). Returns the pairs done.
 template <const LaneSet& S, PairOrder O>
 PIXMILL_LANE_INLINE int64_t RowWiseRuns(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, uint8_t* d0,
                                         uint8_t* d1, int64_t m, __m256i alpha32) {
@@ -250,7 +235,7 @@ inline void RowPairBody(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, 
         const int64_t m = n & ~int64_t(7);
         const __m256i alpha32 = lane::W256::Set8(alpha);
         int64_t j = 0;
-        if (rowWise && RowsApart(d0, d1, n)) {
+        if (rowWise && lane::RowsApart(d0, d1, n)) {
             j = RowWiseRuns<S, O>(y0, y1, c, d0, d1, m, alpha32);
         } else {
             for (; j + 16 <= m; j += 16)
@@ -280,7 +265,7 @@ Status Convert(const uint8_t* srcLuma, int32_t lumaStep, const uint8_t* srcChrom
                int32_t dstStep, ImageSize size, uint8_t alpha) {
     const int32_t pairs = size.width >> 1;
     const int64_t rowPairs = size.height >> 1;
-    [[maybe_unused]] const bool rowWise = 16 * int64_t(pairs) * rowPairs >= kRowWiseBytes;
+    [[maybe_unused]] const bool rowWise = lane::RowWise(pairs, rowPairs);
     for (int64_t i = 0; i < rowPairs; ++i) {
         const uint8_t* y0 = srcLuma + 2 * i * lumaStep;
         const uint8_t* y1 = y0 + lumaStep;
