@@ -248,6 +248,13 @@ inline void CheckPairRows(int32_t first, int32_t count, int32_t height) {
         throw std::out_of_range("pixmill: rows outside the view");
     if (first % 2 != 0) throw std::invalid_argument("pixmill: a 4:2:0 band starts at an even row");
 }
+// A contiguous 4:2:0 frame (NV12, NV21 or three planes) holds the luma and
+// two chroma samples for every 2 x 2 block, the last ones rounded up.
+inline void CheckContiguous420(uint64_t bytes, int32_t width, int32_t height) {
+    if (width < 0 || height < 0 ||
+        bytes < uint64_t(width) * uint64_t(height) + 2 * uint64_t(HalfUp(width)) * uint64_t(HalfUp(height)))
+        throw std::length_error("pixmill: buffer smaller than the image");
+}
 inline int32_t ChromaRows(int32_t first, int32_t count, int32_t chromaHeight) noexcept {
     const int32_t want = HalfUp(count);
     const int32_t left = chromaHeight - first / 2;
@@ -281,10 +288,7 @@ public:
     }
     template <typename Container, typename = decltype(std::declval<Container&>().data())>
     static BasicNv12View contiguous(Container& buffer, int32_t width, int32_t height) {
-        if (width < 0 || height < 0 ||
-            uint64_t(buffer.size()) < uint64_t(width) * uint64_t(height) +
-                                          2 * uint64_t(detail::HalfUp(width)) * uint64_t(detail::HalfUp(height)))
-            throw std::length_error("pixmill: buffer smaller than the image");
+        detail::CheckContiguous420(uint64_t(buffer.size()), width, height);
         return contiguous(buffer.data(), width, height);
     }
 
@@ -342,10 +346,7 @@ public:
     }
     template <typename Container, typename = decltype(std::declval<Container&>().data())>
     static BasicYuv420View contiguous(Container& buffer, int32_t width, int32_t height) {
-        if (width < 0 || height < 0 ||
-            uint64_t(buffer.size()) < uint64_t(width) * uint64_t(height) +
-                                          2 * uint64_t(detail::HalfUp(width)) * uint64_t(detail::HalfUp(height)))
-            throw std::length_error("pixmill: buffer smaller than the image");
+        detail::CheckContiguous420(uint64_t(buffer.size()), width, height);
         return contiguous(buffer.data(), width, height);
     }
 
