@@ -486,48 +486,41 @@ void Run(const Options& o) {
         raw = w.get();
         writer = std::move(w);
     }
+    const bool bar = !o.quiet && isatty(STDERR_FILENO);
+    long long index = 0;
     if (o.repack) {
+        // The samples of each frame moved from the input's layout into the output's.
         std::vector<uint8_t> frame;
-        long long index = 0;
-        const bool bar = !o.quiet && isatty(STDERR_FILENO);
         while (reader->NextRaw(frame)) {
             raw->WriteRaw(frame.data(), reader->width, reader->height, index++);
             Progress(index, reader->FrameCount(), bar);
         }
-        if (bar) std::fputc('\n', stderr);
-        if (index == 0) Fail(o.input + " holds no frame");
-        raw->Close();
-        writer.reset();
-        files.Commit();
-        return;
-    }
-
-    const bool bar = !o.quiet && isatty(STDERR_FILENO);
-    uint32_t seed = o.noiseSeed;
-    std::vector<uint8_t> bgra, cropped;
-    long long index = 0;
-    while (reader->Next(bgra)) {
-        int w = reader->width, h = reader->height;
-        const uint8_t* out = bgra.data();
-        if (o.to->subsampled420 && (w % 2 || h % 2)) {
-            if (!o.crop)
-                Fail(std::string(o.to->name) + " needs an even width and height; the picture is " + std::to_string(w) +
-                     "x" + std::to_string(h) + ". Pass --crop to drop the odd last " +
-                     (w % 2 && h % 2 ? "column and row" : w % 2 ? "column" : "row") + ".");
-            const int cw = w & ~1, ch = h & ~1;
-            if (cw == 0 || ch == 0) Fail("the picture is too small for a 4:2:0 format");
-            cropped.resize(size_t(cw) * ch * 4);
-            if (CopyImage32(bgra.data(), 4 * w, cropped.data(), 4 * cw, {cw, ch}) < 0) Fail("cropping failed");
-            bgra.swap(cropped);
-            w = cw;
-            h = ch;
-            out = bgra.data();
+    } else {
+        uint32_t seed = o.noiseSeed;
+        std::vector<uint8_t> bgra, cropped;
+        while (reader->Next(bgra)) {
+            int w = reader->width, h = reader->height;
+            const uint8_t* out = bgra.data();
+            if (o.to->subsampled420 && (w % 2 || h % 2)) {
+                if (!o.crop)
+                    Fail(std::string(o.to->name) + " needs an even width and height; the picture is " +
+                         std::to_string(w) + "x" + std::to_string(h) + ". Pass --crop to drop the odd last " +
+                         (w % 2 && h % 2 ? "column and row" : w % 2 ? "column" : "row") + ".");
+                const int cw = w & ~1, ch = h & ~1;
+                if (cw == 0 || ch == 0) Fail("the picture is too small for a 4:2:0 format");
+                cropped.resize(size_t(cw) * ch * 4);
+                if (CopyImage32(bgra.data(), 4 * w, cropped.data(), 4 * cw, {cw, ch}) < 0) Fail("cropping failed");
+                bgra.swap(cropped);
+                w = cw;
+                h = ch;
+                out = bgra.data();
+            }
+            if (o.swap[0] >= 0) SwapChannels(bgra, w, h, o.swap, o.swapAlpha);
+            if (o.noise && AddUniformNoise4(bgra.data(), 4 * w, {w, h}, o.noiseLow, o.noiseHigh, &seed) < 0)
+                Fail("adding noise failed");
+            writer->Write(out, w, h, index++);
+            Progress(index, reader->FrameCount(), bar);
         }
-        if (o.swap[0] >= 0) SwapChannels(bgra, w, h, o.swap, o.swapAlpha);
-        if (o.noise && AddUniformNoise4(bgra.data(), 4 * w, {w, h}, o.noiseLow, o.noiseHigh, &seed) < 0)
-            Fail("adding noise failed");
-        writer->Write(out, w, h, index++);
-        Progress(index, reader->FrameCount(), bar);
     }
     if (bar) std::fputc('\n', stderr);
     if (index == 0) Fail(o.input + " holds no frame");
